@@ -1,0 +1,99 @@
+// The display kit: one Console (the screen) and off-screen Surfaces of 16-bit pixels.
+// The platform sits behind DisplayBackend, so the invitation's code never sees SDL.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using Rgb565 = std::uint16_t;
+
+enum class PixelFormat { RGB565, ARGB1555 };
+
+// The 16-bit virtual mode that the invitation asks for; the kit picks the real mode.
+enum ConsoleMode { VIRTUAL16 = 16 };
+
+// What a platform must give the kit: a screen that shows 16-bit frames and a retrace to wait for.
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual bool open(int width, int height) = 0;
+    virtual void setTitle(const char* title) = 0;
+    // Returns at the start of the next frame period; also where platform events are pumped.
+    virtual void waitForRetrace() = 0;
+    // Shows an RGB565 picture with rows packed (pitch = width * 2).
+    virtual void present(const Rgb565* pixels, int width, int height) = 0;
+    virtual void close() = 0;
+};
+
+class Console {
+public:
+    explicit Console(DisplayBackend& backend) : backend_(backend) {}
+    ~Console() { close(); }
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void open(int width, int height, ConsoleMode mode);
+    bool isValid() const { return open_; }
+    void setTitle(const char* title);
+    void waitForRetrace();
+    void close();  // closing a closed console does nothing
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    DisplayBackend& backend() { return backend_; }
+
+private:
+    DisplayBackend& backend_;
+    bool open_ = false;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+class Surface {
+public:
+    Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // Works only on an open console; rows top-down, pitch = width * 2, every pixel 0.
+    void create(Console& console, int width, int height, PixelFormat format);
+    bool isValid() const { return !pixels_.empty(); }
+
+    // Address of pixel (0,0), or null when the surface holds no pixels. Two surfaces may be locked at once.
+    void* lock() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
+    void unlock() {}
+    int pitch() const { return width_ * 2; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelFormat format() const { return format_; }
+
+    // The whole surface placed at (x, y) of the destination, clipped to it.
+    void copyTo(Surface& destination, int x, int y) const;
+    // ARGB1555 to RGB565 in place: each channel c becomes max(c - 1, 0), green doubled, bit 15 dropped.
+    void convertTo(PixelFormat format);
+    // Shows this surface (the 640x480 back buffer) on the console it was created on.
+    void present();
+    void destroy();  // also allowed after Console::close
+
+    const Rgb565* pixels() const { return pixels_.data(); }
+    // Fault injection: every lock fails while set, as a lost display surface would.
+    void setLockFailure(bool fails) { lockFails_ = fails; }
+
+private:
+    std::vector<Rgb565> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    PixelFormat format_ = PixelFormat::RGB565;
+    Console* console_ = nullptr;
+    bool lockFails_ = false;
+};
+
+// The ARGB1555 to RGB565 rule that the colour keys rest on.
+constexpr Rgb565 argb1555ToRgb565(std::uint16_t p) {
+    auto down = [](unsigned c) { return c > 0 ? c - 1 : 0u; };
+    unsigned r = down((p >> 10) & 31), g = down((p >> 5) & 31), b = down(p & 31);
+    return static_cast<Rgb565>((r << 11) | ((g * 2) << 5) | b);
+}
+
+// The system's one failure report: closes the console, then prints "ptc error: %s\n" to standard output.
+void reportKitError(Console& console, const char* message);

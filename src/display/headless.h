@@ -1,0 +1,40 @@
+// A console without a window: it keeps the last presented frame and counts presents.
+// Tests and the frame capture tool run the real show on it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+
+class HeadlessDisplay : public DisplayBackend {
+public:
+    bool open(int width, int height) override;
+    void setTitle(const char* title) override { title_ = title; }
+    void waitForRetrace() override { ++retraces_; }
+    void present(const Rgb565* pixels, int width, int height) override;
+    void close() override { open_ = false; }
+
+    // Called after every present with its number (1 for the first).
+    std::function<void(int)> onPresent;
+    // Makes open fail, as a machine without a usable display would.
+    bool refuseOpen = false;
+
+    bool isOpen() const { return open_; }
+    int presents() const { return presents_; }
+    int retraces() const { return retraces_; }
+    const std::string& title() const { return title_; }
+    const std::vector<Rgb565>& frame() const { return frame_; }
+    int frameWidth() const { return width_; }
+    int frameHeight() const { return height_; }
+
+private:
+    bool open_ = false;
+    int presents_ = 0;
+    int retraces_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    std::string title_;
+    std::vector<Rgb565> frame_;
+};

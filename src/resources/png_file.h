@@ -1,0 +1,31 @@
+// PNG files for the maker's tools: reading sources, writing what the screen shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top-down
+};
+
+// Reads an 8-bit RGB or RGBA PNG (RGB gets alpha 255). On failure returns false with a one-line reason.
+bool readPng(const std::string& path, RgbaImage& image, std::string& error);
+
+// Writes 8-bit RGB rows (3 bytes a pixel).
+bool writePngRgb(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error);
+
+// Writes RGB565 pixels as the screen shows them, each channel widened to 8 bits by bit replication.
+bool writePngRgb565(const std::string& path, const Rgb565* pixels, int width, int height, std::string& error);
+
+// RGB565 to 8-bit channels by bit replication, so every 16-bit value reads back exactly.
+inline void rgb565ToRgb8(Rgb565 p, std::uint8_t out[3]) {
+    unsigned r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    out[0] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
+    out[1] = static_cast<std::uint8_t>((g << 2) | (g >> 4));
+    out[2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
+}
