@@ -1,0 +1,31 @@
+// The F3 window: the photo tour from the station to the venue, nine photos with a caption each.
+#pragma once
+
+#include "display/console.h"
+
+struct Caption {
+    const char* text;  // Mazovia bytes, zero-terminated
+    int x;
+    int y;
+};
+
+struct CaptionBuffer {
+    char text[80];
+    int x;
+    int y;
+};
+
+extern const Caption captionTable[9];
+extern CaptionBuffer shownCaption;
+extern CaptionBuffer incomingCaption;
+extern int prevArrowAlpha;
+extern int nextArrowAlpha;
+extern int prevArrowTicks;
+extern int nextArrowTicks;
+
+// Caption 1 on screen and both arrows steady, as the window starts.
+void resetPhotoWindow();
+// Copies caption photoNumber into incomingCaption.
+void selectCaption();
+void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, Surface& incomingPhoto,
+                    Surface& arrowRImage, Surface& arrowLImage);

@@ -1,0 +1,70 @@
+# Shared by the end-to-end scripts: a private X server and helpers to drive the real program.
+# Usage: source it, then start_xvfb; BIN is the build folder holding lantern and DATA.
+
+set -euo pipefail
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A 640x480 screen: the window covers it, so a screenshot is the picture pixel for pixel.
+start_xvfb() {
+  exec 7>"$work/display"
+  Xvfb -displayfd 7 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+}
+
+# Starts lantern in BIN with its output in $work/out; sets lantern_pid.
+start_lantern() {
+  (cd "$BIN" && exec ./lantern >"$work/out" 2>"$work/err") &
+  lantern_pid=$!
+}
+
+# Waits until the window is mapped, then a little for the first frames.
+wait_for_window() {
+  for _ in $(seq 200); do
+    if xdotool search --onlyvisible --name "lANtERn" >/dev/null 2>&1; then
+      sleep "${1:-0.3}"
+      return 0
+    fi
+    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out" "$work/err")"
+    sleep 0.05
+  done
+  fail "no window appeared"
+}
+
+# Holds a key long enough to span a few frames: the program reads levels, not presses.
+hold_key() {
+  xdotool keydown "$1"
+  sleep "${2:-0.1}"
+  xdotool keyup "$1"
+}
+
+# Waits for lantern to end (at most 20 s) and sets status.
+wait_lantern() {
+  for _ in $(seq 400); do
+    kill -0 "$lantern_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$lantern_pid" 2>/dev/null && { kill -9 "$lantern_pid"; fail "lantern did not end"; }
+  status=0
+  wait "$lantern_pid" || status=$?
+}
+
+expect_credits() {
+  printf 'Programing + Gfx : VeRtEx\nLtn Logo         : Kolba\nMusic            : Qu4rk\n' >"$work/credits"
+  cmp -s "$work/credits" "$work/out" || fail "$1: expected the credits, got: $(cat "$work/out")"
+  [ "$status" -eq 0 ] || fail "$1: exit code $status"
+}
