@@ -19,6 +19,10 @@ foreach(entry ${LANTERN_IMAGES})
     list(GET fields 2 key)
   endif()
   set(source ${CMAKE_SOURCE_DIR}/assets/gfx/${name}.png)
+  if(NOT EXISTS ${source})
+    message(WARNING "assets/gfx/${name}.png is missing: DATA will lack ${name}.PAK")
+    continue()
+  endif()
   set(packed ${LANTERN_DATA_DIR}/GFX/${name}.PAK)
   add_custom_command(OUTPUT ${packed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}/GFX
@@ -29,15 +33,17 @@ foreach(entry ${LANTERN_IMAGES})
 endforeach()
 
 set(invite_source ${CMAKE_SOURCE_DIR}/assets/text/invite.txt)
-add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/INVITE.PAK
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}
-  COMMAND lantern-pack --quiet ${invite_source} ${LANTERN_DATA_DIR}/INVITE.PAK
-  DEPENDS ${invite_source} lantern-pack
-  COMMENT "Packing INVITE.PAK" VERBATIM)
-list(APPEND LANTERN_DATA_FILES ${LANTERN_DATA_DIR}/INVITE.PAK)
+if(EXISTS ${invite_source})
+  add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/INVITE.PAK
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}
+    COMMAND lantern-pack --quiet ${invite_source} ${LANTERN_DATA_DIR}/INVITE.PAK
+    DEPENDS ${invite_source} lantern-pack
+    COMMENT "Packing INVITE.PAK" VERBATIM)
+  list(APPEND LANTERN_DATA_FILES ${LANTERN_DATA_DIR}/INVITE.PAK)
+endif()
 
 add_custom_target(lantern-data ALL DEPENDS ${LANTERN_DATA_FILES})
 
-include(${CMAKE_SOURCE_DIR}/assets/music/music.cmake)
+include(${CMAKE_SOURCE_DIR}/assets/music/music.cmake OPTIONAL)
 
 install(DIRECTORY ${LANTERN_DATA_DIR} DESTINATION share/lantern)
