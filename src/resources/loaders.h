@@ -1,0 +1,32 @@
+// The loaders of the DATA files: packed images into surfaces, the packed invitation text into InviteText.
+// A failure is reported through reportKitError ("Could not open file.", "Could not alloc memory." or
+// "Could not unpack file.") and the loader returns normally; its caller notices the closed console.
+// No loader buffer outlives the call except InviteText.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "display/console.h"
+
+constexpr std::size_t InviteTextSize = 25000;
+
+// The decoded invitation text, zero after its end; null until loadInviteText allocated it. After a failed
+// decode it stays allocated and all zero.
+extern std::uint8_t* InviteText;
+
+// Fills a surface that the caller created in ARGB1555 with the picture in fileName (a DOS path below the data
+// root, "DATA\\GFX\\LTN.PAK"), byteCount = width * height * 2, then converts it to RGB565. A stream shorter
+// than byteCount leaves the rest black; a malformed one, or one longer than byteCount, is refused and the
+// surface stays as it was. When the surface cannot be locked nothing is copied, but it is still converted, so
+// it ends up black RGB565 like a picture of zeros.
+void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount);
+
+// Reads "DATA\\INVITE.PAK" into InviteText (allocated on the first call, zeroed before decoding).
+void loadInviteText(Console& console);
+
+// Releases InviteText at exit.
+void freeInviteText();
+
+// Fault injection for tests: the nth buffer allocation of the loaders from now on fails (0: none fails).
+void failLoaderAllocation(int nth);

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+#include "display/headless.h"
+#include "resources/datapath.h"
+#include "resources/loaders.h"
+#include "resources/pack.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes words(std::initializer_list<std::uint16_t> pixels) {
+    Bytes out;
+    for (std::uint16_t p : pixels) {
+        out.push_back(static_cast<std::uint8_t>(p));
+        out.push_back(static_cast<std::uint8_t>(p >> 8));
+    }
+    return out;
+}
+
+class Loaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("lantern-loaders-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        setDataRoot(root_.string());
+        console_.open(640, 480, VIRTUAL16);
+    }
+    void TearDown() override {
+        failLoaderAllocation(0);
+        freeInviteText();
+        setDataRoot(".");
+        fs::remove_all(root_);
+    }
+
+    void writeFile(const std::string& relative, const Bytes& bytes) {
+        fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Loads "DATA\GFX\PIC.PAK" into a w x h surface; returns what was printed.
+    std::string loadImage(Surface& surface, int w, int h, std::size_t byteCount = 0) {
+        surface.create(console_, w, h, PixelFormat::ARGB1555);
+        testing::internal::CaptureStdout();
+        loadPackedImage(console_, surface, "DATA\\GFX\\PIC.PAK", byteCount ? byteCount : std::size_t(w * h * 2));
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string loadText() {
+        testing::internal::CaptureStdout();
+        loadInviteText(console_);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static bool allZero(const std::uint8_t* p, std::size_t n) {
+        return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+    }
+
+    fs::path root_;
+    HeadlessDisplay display_;
+    Console console_{display_};
+};
+
+}  // namespace
+
+TEST_F(Loaders, ImageFillsSurfaceRowByRowAndConverts) {
+    // case-blind lookup: the file is stored in lower case
+    writeFile("data/gfx/pic.pak", pack(words({0x83E0, 0x03E0, 0x0421, 0x03C0, 0x7FFF, 0x0842})));
+    Surface s;
+    EXPECT_EQ(loadImage(s, 3, 2), "");
+    EXPECT_TRUE(console_.isValid());
+    EXPECT_EQ(s.format(), PixelFormat::RGB565);
+    const std::vector<Rgb565> expected = {0x0780, 0x0780, 0x0000, 0x0740, 0xF79E, 0x0841};
+    EXPECT_EQ(std::vector<Rgb565>(s.pixels(), s.pixels() + 6), expected);
+}
+
+TEST_F(Loaders, ShortImageLeavesTheRestBlack) {
+    writeFile("DATA/GFX/PIC.PAK", pack(words({0x7FFF, 0x7FFF})));
+    Surface s;
+    EXPECT_EQ(loadImage(s, 4, 2), "");
+    EXPECT_EQ(s.pixels()[1], 0xF79E);
+    EXPECT_TRUE(std::all_of(s.pixels() + 2, s.pixels() + 8, [](Rgb565 p) { return p == 0; }));
+}
+
+TEST_F(Loaders, LockFailureCopiesNothing) {
+    writeFile("DATA/GFX/PIC.PAK", pack(words({0x7FFF, 0x7FFF})));
+    Surface s;
+    s.create(console_, 2, 1, PixelFormat::ARGB1555);
+    s.setLockFailure(true);
+    testing::internal::CaptureStdout();
+    loadPackedImage(console_, s, "DATA\\GFX\\PIC.PAK", 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    s.setLockFailure(false);
+    EXPECT_EQ(s.pixels()[0], 0);
+    EXPECT_EQ(s.format(), PixelFormat::RGB565);
+}
+
+TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
+    Bytes tooLong = pack(words({1, 2, 3, 4, 5}));
+    Bytes corrupt = pack(words({1, 2, 3, 4}));
+    corrupt.pop_back();  // no end marker
+    const Bytes empty;
+    struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; };
+    const Case cases[] = {
+        {"missing file", nullptr, 0, "ptc error: Could not open file.\n"},
+        {"input buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n"},
+        {"output buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n"},
+        {"decodes past the byte count", &tooLong, 0, "ptc error: Could not unpack file.\n"},
+        {"truncated stream", &corrupt, 0, "ptc error: Could not unpack file.\n"},
+        {"empty file", &empty, 0, "ptc error: Could not unpack file.\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root_ / "DATA");
+        if (c.file) writeFile("DATA/GFX/PIC.PAK", *c.file);
+        console_.open(640, 480, VIRTUAL16);
+        Surface s;
+        s.create(console_, 2, 2, PixelFormat::ARGB1555);
+        failLoaderAllocation(c.failAllocation);
+        testing::internal::CaptureStdout();
+        loadPackedImage(console_, s, "DATA\\GFX\\PIC.PAK", 8);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
+        EXPECT_FALSE(console_.isValid()) << c.name;
+        EXPECT_EQ(s.format(), PixelFormat::ARGB1555) << c.name;
+        EXPECT_TRUE(std::all_of(s.pixels(), s.pixels() + 4, [](Rgb565 p) { return p == 0; })) << c.name;
+        failLoaderAllocation(0);
+    }
+}
+
+TEST_F(Loaders, InviteTextIsZeroAfterItsEnd) {
+    Bytes text(100, 'x');
+    writeFile("Data/Invite.pak", pack(text));
+    EXPECT_EQ(loadText(), "");
+    ASSERT_NE(InviteText, nullptr);
+    EXPECT_TRUE(std::all_of(InviteText, InviteText + 100, [](std::uint8_t b) { return b == 'x'; }));
+    EXPECT_TRUE(allZero(InviteText + 100, InviteTextSize - 100));
+    freeInviteText();
+    EXPECT_EQ(InviteText, nullptr);
+}
+
+TEST_F(Loaders, InviteTextFailures) {
+    Bytes tooLong = pack(Bytes(InviteTextSize + 1, 'x'));
+    Bytes corrupt = pack(Bytes(300, 'x'));
+    corrupt.resize(corrupt.size() - 2);
+    struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; bool buffer; };
+    const Case cases[] = {
+        {"missing file", nullptr, 0, "ptc error: Could not open file.\n", false},
+        {"text buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n", false},
+        {"packed buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n", true},
+        {"longer than the buffer", &tooLong, 0, "ptc error: Could not unpack file.\n", true},
+        {"truncated stream", &corrupt, 0, "ptc error: Could not unpack file.\n", true},
+    };
+    for (const Case& c : cases) {
+        freeInviteText();
+        fs::remove_all(root_ / "DATA");
+        if (c.file) writeFile("DATA/INVITE.PAK", *c.file);
+        console_.open(640, 480, VIRTUAL16);
+        failLoaderAllocation(c.failAllocation);
+        EXPECT_EQ(loadText(), c.message) << c.name;
+        EXPECT_FALSE(console_.isValid()) << c.name;
+        EXPECT_EQ(InviteText != nullptr, c.buffer) << c.name;
+        if (InviteText) {
+            EXPECT_TRUE(allZero(InviteText, InviteTextSize)) << c.name;
+        }
+        failLoaderAllocation(0);
+    }
+}
