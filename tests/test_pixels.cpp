@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+#include "display/headless.h"
+#include "render/pixels.h"
+
+namespace {
+
+// The blend rule worked per channel, written out independently of the primitives.
+Rgb565 expectedBlend(unsigned s, unsigned d, unsigned alpha) {
+    const unsigned a = alpha & 255;
+    auto channel = [&](int shift, unsigned mask) {
+        return ((((s >> shift) & mask) * a + ((d >> shift) & mask) * (256 - a)) >> 8) << shift;
+    };
+    return static_cast<Rgb565>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+}
+
+class PixelPrimitives : public ::testing::Test {
+protected:
+    void SetUp() override { console.open(640, 480, VIRTUAL16); }
+
+    void make(Surface& s, int width, int height, Rgb565 fillWith = 0) {
+        s.create(console, width, height, PixelFormat::RGB565);
+        Rgb565* p = pixels(s);
+        for (int i = 0; i < width * height; ++i) p[i] = fillWith;
+    }
+    // A source whose every pixel differs, so that misplaced reads show.
+    void makePattern(Surface& s, int width, int height) {
+        make(s, width, height);
+        for (int i = 0; i < width * height; ++i) pixels(s)[i] = static_cast<Rgb565>(0x1000 + i * 37);
+    }
+    static Rgb565* pixels(Surface& s) { return static_cast<Rgb565*>(s.lock()); }
+    static Rgb565 at(const Surface& s, int x, int y) { return s.pixels()[y * s.width() + x]; }
+
+    HeadlessDisplay display;
+    Console console{display};
+};
+
+TEST_F(PixelPrimitives, BlendPixelValues) {
+    struct Case { unsigned colour; Rgb565 old; int alpha; Rgb565 expected; };
+    const Case cases[] = {
+        {0xFFFF, 0x0000, 255, 0xF7DE}, {0xFFFF, 0x0000, 128, 0x7BEF}, {0xFFFF, 0x0000, 0, 0x0000},
+        {0xFFFF, 0x0000, 256, 0x0000}, {0x0000, 0xFFFF, 8, 0xF7BE},    {0x1FFFF, 0x0000, 255, 0xF7DE},
+        {0xFFFF, 0x0000, 128 + 512, 0x7BEF},
+    };
+    Surface s;
+    make(s, 4, 4);
+    for (const Case& c : cases) {
+        pixels(s)[2 * 4 + 1] = c.old;
+        blendPixel(console, s, 1, 2, c.colour, c.alpha);
+        EXPECT_EQ(at(s, 1, 2), c.expected) << std::hex << c.colour << " over " << c.old << " at " << std::dec << c.alpha;
+    }
+    for (Rgb565 colour : {Rgb565{0x0000}, Rgb565{0x1234}, Rgb565{0xF81F}, Rgb565{0xFFFF}}) {
+        pixels(s)[0] = colour;
+        for (int alpha = 0; alpha < 256; ++alpha) blendPixel(console, s, 0, 0, colour, alpha);
+        EXPECT_EQ(at(s, 0, 0), colour) << "a colour blended over itself stays";
+    }
+}
+
+TEST_F(PixelPrimitives, PutPixelWritesOnlyItsPixelAndTheLow16Bits) {
+    Surface s;
+    make(s, 5, 3, 0x1111);
+    putPixel(console, s, 4, 2, 0x3ABCD);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(s, x, y), x == 4 && y == 2 ? 0xABCD : 0x1111) << x << "," << y;
+}
+
+// Keyed copy and keyed blend over a 15x9 source holding both keys: the index runs over skipped pixels,
+// so every drawn pixel must be its own source pixel.
+TEST_F(PixelPrimitives, KeyedTransfersSkipKeyPixelsAndKeepTheIndex) {
+    constexpr int W = 15, H = 9, X = 7, Y = 5;
+    constexpr Rgb565 Background = 0x4208;
+    struct Case { unsigned key; int alpha; bool blended; };
+    const Case cases[] = {{0, 0, false}, {1920, 0, false}, {0, 200, true}, {1920, 200, true}, {1920, 0, true}};
+    for (const Case& c : cases) {
+        Surface source, destination;
+        makePattern(source, W, H);
+        for (int i = 0; i < W * H; i += 4) pixels(source)[i] = 0;
+        for (int i = 1; i < W * H; i += 5) pixels(source)[i] = 1920;
+        make(destination, 40, 30, Background);
+        if (c.blended)
+            blitKeyedAlpha(console, source, destination, X, Y, W, H, c.alpha, c.key);
+        else
+            blitKeyed(console, source, destination, X, Y, W, H, c.key);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                Rgb565 expected = Background;
+                if (x >= X && x < X + W && y >= Y && y < Y + H) {
+                    const Rgb565 p = source.pixels()[(y - Y) * W + (x - X)];
+                    if (p != c.key) expected = c.blended ? expectedBlend(p, Background, c.alpha) : p;
+                }
+                ASSERT_EQ(at(destination, x, y), expected) << "key " << c.key << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PixelPrimitives, BlitAlphaBlendsEveryPixel) {
+    Surface source, destination;
+    makePattern(source, 6, 4);
+    make(destination, 10, 10, 0x8410);
+    blitAlpha(console, source, destination, 2, 3, 6, 4, 77);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(at(destination, 2 + i % 6, 3 + i / 6), expectedBlend(source.pixels()[i], 0x8410, 77)) << i;
+    EXPECT_EQ(at(destination, 1, 3), 0x8410);
+    EXPECT_EQ(at(destination, 8, 6), 0x8410);
+}
+
+// The source is one packed array: a transfer narrower or wider than the source re-wraps its pixels,
+// and reading stops at the source's last pixel.
+TEST_F(PixelPrimitives, SourceIsReadAsOnePackedArray) {
+    struct Case { int width, height; };
+    const Case cases[] = {{4, 5}, {8, 3}, {8, 6}, {5, 40}, {24, 1}, {30, 2}};
+    for (const Case& c : cases) {
+        Surface source, destination;
+        makePattern(source, 6, 4);  // 24 pixels
+        make(destination, 32, 48, 0x0001);
+        blitKeyed(console, source, destination, 1, 2, c.width, c.height, 0);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int r = y - 2, col = x - 1, i = r * c.width + col;
+                const bool drawn = r >= 0 && r < c.height && col >= 0 && col < c.width && i < 24;
+                ASSERT_EQ(at(destination, x, y), drawn ? source.pixels()[i] : 0x0001)
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PixelPrimitives, EmptyTransfersDrawNothing) {
+    struct Case { int width, height; };
+    const Case cases[] = {{0, 4}, {6, 0}, {0, 0}, {-3, 4}, {6, -1}, {INT_MIN, INT_MIN}};
+    for (const Case& c : cases) {
+        Surface source, destination;
+        makePattern(source, 6, 4);
+        make(destination, 10, 10, 0x2222);
+        blitKeyed(console, source, destination, 1, 1, c.width, c.height, 0);
+        blitAlpha(console, source, destination, 1, 1, c.width, c.height, 128);
+        blitKeyedAlpha(console, source, destination, 1, 1, c.width, c.height, 128, 0);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(destination.pixels()[i], 0x2222) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(PixelPrimitives, PanelFadesInOver32FramesThenIsCopiedOpaque) {
+    constexpr Rgb565 Page = 0x39E7, PanelInk = 0xFD20;
+    Surface mainPage, backBuffer, panel;
+    make(mainPage, 640, 480, Page);
+    make(backBuffer, 640, 480);
+    make(panel, 640, 26, PanelInk);
+    for (int x = 0; x < 640; x += 3) pixels(panel)[10 * 640 + x] = 0;  // key pixels in panel row 10
+    fadeLevel = 0;
+    for (int frame = 0; frame < 34; ++frame) {
+        mainPage.copyTo(backBuffer, 0, 0);
+        drawPanelFadeStep(console, backBuffer, panel);
+        const Rgb565 expected = frame < 32 ? expectedBlend(PanelInk, Page, frame * 8) : PanelInk;
+        EXPECT_EQ(at(backBuffer, 1, 454), expected) << "frame " << frame;
+        EXPECT_EQ(at(backBuffer, 639, 479), expected) << "frame " << frame;
+        EXPECT_EQ(at(backBuffer, 3, 464), Page) << "key pixels stay, frame " << frame;
+        EXPECT_EQ(at(backBuffer, 639, 453), Page) << "above the panel, frame " << frame;
+        EXPECT_EQ(fadeLevel, std::min(8 * (frame + 1), 256)) << "frame " << frame;
+    }
+}
+
+// Every pixel that would be written costs one report when the destination cannot be locked;
+// a source that cannot be locked draws nothing and reports nothing.
+TEST_F(PixelPrimitives, LockFailureIsReportedOncePerPixel) {
+    Surface source, destination;
+    makePattern(source, 3, 2);
+    pixels(source)[4] = 1920;
+    make(destination, 8, 8);
+    const std::string report = "ptc error: Could not lock surface.\n";
+    struct Case { const char* name; int reports; void (*draw)(Console&, Surface&, Surface&); };
+    const Case cases[] = {
+        {"putPixel", 1, [](Console& c, Surface&, Surface& d) { putPixel(c, d, 1, 1, 5); }},
+        {"blendPixel", 1, [](Console& c, Surface&, Surface& d) { blendPixel(c, d, 1, 1, 5, 9); }},
+        {"outside", 0, [](Console& c, Surface&, Surface& d) { putPixel(c, d, 8, 1, 5); }},
+        {"blitKeyed", 5, [](Console& c, Surface& s, Surface& d) { blitKeyed(c, s, d, 0, 0, 3, 2, 1920); }},
+        {"blitAlpha", 6, [](Console& c, Surface& s, Surface& d) { blitAlpha(c, s, d, 0, 0, 3, 2, 99); }},
+        {"blitKeyedAlpha", 5, [](Console& c, Surface& s, Surface& d) { blitKeyedAlpha(c, s, d, 0, 0, 3, 2, 99, 1920); }},
+        {"clipped", 2, [](Console& c, Surface& s, Surface& d) { blitAlpha(c, s, d, 6, 7, 3, 2, 99); }},
+    };
+    destination.setLockFailure(true);
+    for (const Case& c : cases) {
+        console.open(640, 480, VIRTUAL16);
+        testing::internal::CaptureStdout();
+        c.draw(console, source, destination);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string expected;
+        for (int i = 0; i < c.reports; ++i) expected += report;
+        EXPECT_EQ(out, expected) << c.name;
+        if (c.reports > 0) {
+            EXPECT_FALSE(console.isValid()) << c.name << ": the report closes the console";
+        }
+    }
+    destination.setLockFailure(false);
+    source.setLockFailure(true);
+    testing::internal::CaptureStdout();
+    blitKeyed(console, source, destination, 0, 0, 3, 2, 1920);
+    blitAlpha(console, source, destination, 0, 0, 3, 2, 99);
+    blitKeyedAlpha(console, source, destination, 0, 0, 3, 2, 99, 1920);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(destination.pixels()[i], 0);
+}
+
+// Drawing into a small surface must give exactly the window of the same drawing into a large one
+// (offset by its margin), and write nothing outside it (AddressSanitizer watches the rest).
+TEST_F(PixelPrimitives, ClippingAtEveryEdgeKeepsPixelsInPlace) {
+    constexpr int W = 12, H = 9, Margin = 20;
+    struct Case { int x, y, width, height; };
+    const Case cases[] = {
+        {-4, 2, 6, 4},  {9, 2, 6, 4},   {3, -3, 6, 4},  {3, 7, 6, 4},     {-5, -3, 8, 5},  {10, 6, 6, 4},
+        {-7, 1, 30, 2}, {-20, -20, 6, 4}, {12, 0, 6, 4}, {0, 9, 6, 4},    {-2, -1, 20, 20},
+    };
+    const unsigned key = 0x1000 + 5 * 37;  // one pattern pixel is the key
+    for (const Case& c : cases) {
+        for (int op = 0; op < 4; ++op) {
+            Surface source, small, large;
+            makePattern(source, 6, 4);
+            make(small, W, H, 0x7777);
+            make(large, W + 2 * Margin, H + 2 * Margin, 0x7777);
+            auto draw = [&](Surface& d, int x, int y) {
+                switch (op) {
+                case 0: blitKeyed(console, source, d, x, y, c.width, c.height, key); break;
+                case 1: blitAlpha(console, source, d, x, y, c.width, c.height, 140); break;
+                case 2: blitKeyedAlpha(console, source, d, x, y, c.width, c.height, 140, key); break;
+                default:
+                    for (int i = 0; i < c.width; ++i) {
+                        putPixel(console, d, x + i, y, 0xF000 + i);
+                        blendPixel(console, d, x + i, y + c.height - 1, 0xFFFF, 100 + i);
+                    }
+                }
+            };
+            draw(small, c.x, c.y);
+            draw(large, c.x + Margin, c.y + Margin);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(at(small, x, y), at(large, x + Margin, y + Margin))
+                        << "op " << op << " at " << c.x << "," << c.y << " pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PixelPrimitives, ExtremeCoordinatesWriteNothing) {
+    struct Case { int x, y, width, height; };
+    const Case cases[] = {
+        {INT_MAX, 0, INT_MAX, 2}, {0, INT_MAX, 3, INT_MAX}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MIN, 0, 5, 5},       {-1, -1, 1, 1},
+    };
+    Surface source, destination;
+    makePattern(source, 6, 4);
+    make(destination, 10, 10, 0x3333);
+    for (const Case& c : cases) {
+        blitKeyed(console, source, destination, c.x, c.y, c.width, c.height, 0);
+        blitAlpha(console, source, destination, c.x, c.y, c.width, c.height, 50);
+        putPixel(console, destination, c.x, c.y, 0);
+        blendPixel(console, destination, c.x, c.y, 0, 50);
+    }
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(destination.pixels()[i], 0x3333) << i;
+}
+
+}  // namespace
