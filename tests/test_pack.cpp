@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "resources/depack.h"
+#include "resources/image_convert.h"
+#include "resources/mazovia.h"
 #include "resources/pack.h"
 
 namespace {
@@ -171,4 +173,115 @@ TEST(PackOptimality, WithinHalfAPercentOfTheBestStream) {
         EXPECT_GE(got, best) << c.name;
         EXPECT_LE(got * 1000, best * 1005) << c.name << ": " << got << " bytes, best " << best;
     }
+}
+
+TEST(PackImage, EveryScreenColourComesBackExactly) {
+    // Each colour a 16-bit screen can show after loading, widened by bit replication, must find a file word
+    // that loads to exactly that colour.
+    for (int r = 0; r <= 30; ++r)
+        for (int g = 0; g <= 30; ++g)
+            for (int b = 0; b <= 30; ++b) {
+                const Rgb565 screen = static_cast<Rgb565>((r << 11) | ((2 * g) << 5) | b);
+                std::uint8_t rgb[3];
+                rgb565ToRgb8(screen, rgb);
+                bool moved = false;
+                const Rgb565 got = argb1555ToRgb565(fileWordFor(rgb, ColourKey::Green, moved));
+                if (screen == keyScreenValue(ColourKey::Green)) {
+                    EXPECT_TRUE(moved);
+                    EXPECT_NE(got, screen);
+                } else {
+                    ASSERT_EQ(got, screen) << std::hex << screen;
+                }
+            }
+}
+
+TEST(PackImage, KeysAndPixelsMovedOffThem) {
+    struct Case { std::uint8_t rgba[4]; ColourKey key; std::uint16_t word; Rgb565 screen; bool moved; };
+    const Case cases[] = {
+        {{10, 200, 30, 0}, ColourKey::Black, 0x0000, 0x0000, false},  // transparent
+        {{10, 200, 30, 0}, ColourKey::Green, 0x03E0, 0x0780, false},
+        {{255, 255, 255, 255}, ColourKey::Black, 0x7FFF, 0xF79E, false},
+        {{0, 0, 0, 255}, ColourKey::Black, 0x0002, 0x0001, true},     // black would vanish under key 0
+        {{0, 0, 0, 128}, ColourKey::Green, 0x0000, 0x0000, false},    // black is fine under the green key
+        {{0, 255, 0, 255}, ColourKey::Green, 0x03E2, 0x0781, true},   // pure green would vanish under key 1920
+    };
+    for (const Case& c : cases) {
+        RgbaImage image{1, 1, {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]}};
+        ImageWords words = convertImage(image, c.key);
+        ASSERT_EQ(words.bytes.size(), 2u);
+        const auto word = static_cast<std::uint16_t>(words.bytes[0] | (words.bytes[1] << 8));
+        EXPECT_EQ(word, c.word) << int(c.rgba[1]);
+        EXPECT_EQ(argb1555ToRgb565(word), c.screen);
+        EXPECT_EQ(words.movedOffKey, c.moved ? 1u : 0u);
+        EXPECT_EQ(screenPixels(words.bytes.data(), 1)[0], c.screen);
+    }
+}
+
+namespace {
+
+std::string pageOf(const std::string& line, std::size_t lines) {
+    std::string out;
+    for (std::size_t k = 0; k < lines; ++k) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(PackText, PolishLettersPagesAndRoundTrip) {
+    const std::string source = "Zażółć gęślą jaźń\r\nŁÓDŹ ĄĘŚ\n\fstrona 2\n";
+    InviteTextBytes text = convertInviteText(source);
+    ASSERT_FALSE(text.error) << text.error->message;
+    const Bytes firstLine = {'Z', 'a', 0xA7, 0xA2, 0x92, 0x8D, ' ', 'g', 0x91, 0x9E, 'l', 0x86, ' ', 'j', 'a', 0xA6, 0xA4, '\n'};
+    ASSERT_EQ(text.bytes.size(), TextPageBytes + 9);
+    EXPECT_TRUE(std::equal(firstLine.begin(), firstLine.end(), text.bytes.begin()));
+    EXPECT_EQ(text.bytes[firstLine.size()], 0x9C);  // Ł; the carriage return is gone
+    EXPECT_EQ(text.bytes[TextPageBytes - 1], 0);    // padding up to the page boundary
+    EXPECT_EQ(text.bytes[TextPageBytes], 's');
+    ASSERT_EQ(text.warnings.size(), 1u);  // Ź has a blank cell
+    EXPECT_EQ(text.warnings[0].line, 2u);
+    EXPECT_EQ(text.warnings[0].column, 4u);
+
+    std::size_t unknown = 0, hidden = 0;
+    std::string back = inviteTextToUtf8(text.bytes.data(), text.bytes.size(), unknown, hidden);
+    EXPECT_EQ(back, "Zażółć gęślą jaźń\nŁÓDŹ ĄĘŚ\n\fstrona 2\n");
+    EXPECT_EQ(unknown + hidden, 0u);
+}
+
+TEST(PackText, RefusesWhatTheScreenCannotShow) {
+    std::string thirteenPages;
+    for (int p = 0; p < 12; ++p) thirteenPages += "strona\n\f";
+    thirteenPages += "za dużo";
+    struct Case { const char* name; std::string source; std::size_t line, column; };
+    const Case cases[] = {
+        {"letter without a Mazovia byte", "abc\nza\xC3\xA7", 2, 3},           // ç
+        {"symbol without a Mazovia byte", "cena 5 \xE2\x82\xAC", 1, 8},       // €
+        {"malformed UTF-8", "ok\n\xC5", 2, 1},
+        {"zero byte", std::string("a\0b", 3), 1, 2},
+        {"line of 80 cells", std::string(79, 'x') + "\n" + std::string(80, 'y'), 2, 80},
+        {"page of 50 lines", pageOf("linia", 49) + "ostatnia", 50, 1},
+        {"thirteen pages", thirteenPages, 13, 2},
+    };
+    for (const Case& c : cases) {
+        InviteTextBytes text = convertInviteText(c.source);
+        ASSERT_TRUE(text.error) << c.name;
+        EXPECT_EQ(text.error->line, c.line) << c.name << ": " << text.error->message;
+        EXPECT_EQ(text.error->column, c.column) << c.name << ": " << text.error->message;
+    }
+    // what just fits
+    EXPECT_FALSE(convertInviteText(std::string(79, 'x') + "\n" + pageOf("linia", 48)).error);
+}
+
+TEST(PackText, WarnsAboutBlankCellsAndSplitLines) {
+    InviteTextBytes blanks = convertInviteText("{x}|~\tĆŻŃ");
+    std::vector<std::size_t> columns;
+    for (const TextNote& w : blanks.warnings) columns.push_back(w.column);
+    EXPECT_EQ(columns, (std::vector<std::size_t>{1, 3, 4, 5, 6, 7, 8, 9}));
+
+    // 1960 bytes of lines, then a line that crosses the page boundary at its 41st character
+    std::string flowing = pageOf(std::string(48, 'x'), 40) + std::string(60, 'y');
+    InviteTextBytes split = convertInviteText(flowing);
+    ASSERT_FALSE(split.error);
+    ASSERT_EQ(split.warnings.size(), 1u);
+    EXPECT_EQ(split.warnings[0].line, 41u);
+    EXPECT_EQ(split.warnings[0].column, 41u);
 }

@@ -1,0 +1,177 @@
+// lantern-pack: makes the packed DATA files from a maker's sources: a PNG picture, the UTF-8 invitation
+// text, or any file as it is.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resources/depack.h"
+#include "resources/image_convert.h"
+#include "resources/mazovia.h"
+#include "resources/pack.h"
+#include "resources/png_file.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void usage(std::FILE* out) {
+    std::fputs("usage: lantern-pack [options] IN OUT.PAK\n"
+               "Packs IN into a PAK stream. By the name of IN:\n"
+               "  *.png  an 8-bit RGB or RGBA picture, as ARGB1555 words for the loader; alpha 0 is the colour key\n"
+               "  *.txt  the UTF-8 invitation text, as Mazovia pages (a form feed ends a page)\n"
+               "  other  the bytes as they are\n"
+               "  --key black|green  colour key of a picture: 0x0000 (default) or pure green 0x03E0\n"
+               "  --size WxH         refuse a picture of another size\n"
+               "  --raw              pack IN as it is, whatever its name\n"
+               "  -q, --quiet        no summary line (warnings are still shown)\n"
+               "  -h, --help         show this help\n",
+               out);
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "lantern-pack: %s\n", message.c_str());
+    return 1;
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + k])) != suffix[k]) return false;
+    return true;
+}
+
+bool readFile(const std::string& path, Bytes& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool parseSize(const char* text, int& width, int& height) {
+    char x = 0, extra = 0;
+    return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X') && width > 0 &&
+           height > 0;
+}
+
+struct Options {
+    std::string in, out;
+    std::optional<ColourKey> key;
+    int width = 0, height = 0;
+    bool raw = false, quiet = false;
+};
+
+// Returns 0 to go on, 1 on a usage error, 2 after --help.
+int parseOptions(int argc, char** argv, Options& o) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "-h" || a == "--help") {
+            usage(stdout);
+            return 2;
+        } else if (a == "--raw") {
+            o.raw = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--key" && hasValue) {
+            const std::string k = argv[++i];
+            if (k != "black" && k != "green") return fail("--key takes black or green, not '" + k + "'");
+            o.key = k == "green" ? ColourKey::Green : ColourKey::Black;
+        } else if (a == "--size" && hasValue) {
+            if (!parseSize(argv[++i], o.width, o.height)) return fail(std::string("--size takes WxH, not '") + argv[i] + "'");
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return fail("unknown option '" + a + "' (see --help)");
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) return fail("needs IN and OUT.PAK (see --help)");
+    o.in = files[0];
+    o.out = files[1];
+    return 0;
+}
+
+bool pictureSource(const Options& o, Bytes& plain, std::string& error) {
+    RgbaImage image;
+    if (!readPng(o.in, image, error)) return false;
+    if (o.width > 0 && (image.width != o.width || image.height != o.height)) {
+        error = o.in + ": picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) + ", not " +
+                std::to_string(o.width) + "x" + std::to_string(o.height);
+        return false;
+    }
+    ImageWords words = convertImage(image, o.key.value_or(ColourKey::Black));
+    if (words.movedOffKey > 0)
+        std::fprintf(stderr, "lantern-pack: %s: moved %zu opaque pixel%s one step off the colour key\n", o.in.c_str(),
+                     words.movedOffKey, words.movedOffKey == 1 ? "" : "s");
+    plain = std::move(words.bytes);
+    return true;
+}
+
+bool textSource(const Options& o, Bytes& plain, std::string& error) {
+    Bytes source;
+    if (!readFile(o.in, source)) {
+        error = o.in + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    InviteTextBytes text = convertInviteText(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
+    for (const TextNote& w : text.warnings)
+        std::fprintf(stderr, "lantern-pack: %s:%zu:%zu: warning: %s\n", o.in.c_str(), w.line, w.column, w.message.c_str());
+    if (text.error) {
+        error = o.in + ":" + std::to_string(text.error->line) + ":" + std::to_string(text.error->column) + ": " +
+                text.error->message;
+        return false;
+    }
+    plain = std::move(text.bytes);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int r = parseOptions(argc, argv, o)) return r == 2 ? 0 : 1;
+
+    const bool picture = !o.raw && endsWith(o.in, ".png");
+    const bool text = !o.raw && endsWith(o.in, ".txt");
+    if (!picture && (o.key || o.width > 0)) return fail("--key and --size apply to PNG pictures only");
+
+    Bytes plain;
+    std::string error;
+    bool ok = true;
+    if (picture) {
+        ok = pictureSource(o, plain, error);
+    } else if (text) {
+        ok = textSource(o, plain, error);
+    } else if (!readFile(o.in, plain)) {
+        ok = false;
+        error = o.in + ": cannot read: " + std::strerror(errno);
+    }
+    if (!ok) return fail(error);
+    if (plain.empty()) return fail(o.in + ": nothing to pack (no stream decodes to zero bytes)");
+
+    Bytes packed = pack(plain);
+    // The stream is checked before it is trusted to a file: decoding alters its input, so on a copy.
+    Bytes check = packed, decoded(plain.size());
+    DepackResult r = depack(check.data(), check.size(), decoded.data(), decoded.size());
+    if (!r.ok() || r.written != plain.size() || decoded != plain) return fail(o.in + ": internal error: the stream does not decode back");
+
+    if (!writeFile(o.out, packed)) return fail(o.out + ": cannot write: " + std::strerror(errno));
+    if (!o.quiet)
+        std::printf("%s: %zu bytes packed to %zu (%.1f%%)\n", o.out.c_str(), plain.size(), packed.size(),
+                    100.0 * static_cast<double>(packed.size()) / static_cast<double>(plain.size()));
+    return 0;
+}
