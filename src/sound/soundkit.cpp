@@ -1,0 +1,202 @@
+#include "sound/soundkit.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <libopenmpt/libopenmpt.hpp>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "resources/datapath.h"
+
+struct MusicModule {
+    std::vector<char> bytes;
+};
+
+namespace {
+
+constexpr Uint16 DeviceFrames = 1024;  // about 21 ms of sound at 48 kHz
+constexpr long MaxModuleBytes = 64L << 20;
+
+// libopenmpt keeps writing warnings to the stream it was given for as long as a module lives; the kit reports
+// nothing. Defined before the kit so that it outlives every module.
+std::ostream quietLog(nullptr);
+
+// Each playback owns its own player, so freeing a module never pulls memory from under the audio thread.
+struct Playback {
+    MusicPlayback id = 0;
+    const MusicModule* source = nullptr;
+    std::unique_ptr<openmpt::module> player;
+};
+
+struct Kit {
+    bool deviceAllowed = true;
+    bool audioStarted = false;
+    SDL_AudioDeviceID device = 0;
+    MusicPlayback lastPlayback = 0;
+    std::unique_ptr<Playback> playing;  // guarded by the device lock while a device is open
+
+    ~Kit() {
+        if (device != 0) SDL_CloseAudioDevice(device);  // an exit without closeSoundKit must not mix into freed memory
+    }
+};
+
+Kit kit;
+
+// Keeps the audio thread out while the main thread changes what is playing.
+class DeviceLock {
+public:
+    DeviceLock() {
+        if (kit.device != 0) SDL_LockAudioDevice(kit.device);
+    }
+    ~DeviceLock() {
+        if (kit.device != 0) SDL_UnlockAudioDevice(kit.device);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+};
+
+std::unique_ptr<openmpt::module> openPlayer(const std::vector<char>& bytes) {
+    try {
+        return std::make_unique<openmpt::module>(bytes, quietLog);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool readFile(const std::string& path, std::vector<char>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    bool ok = size > 0 && size <= MaxModuleBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Fills count stereo frames; the rest after a song that has ended is silence. Returns the frames the song filled.
+size_t render(Playback& playback, std::int16_t* frames, size_t count) {
+    size_t done = 0;
+    try {
+        while (done < count) {
+            size_t got = playback.player->read_interleaved_stereo(MixRate, count - done, frames + 2 * done);
+            if (got == 0) break;
+            done += got;
+        }
+    } catch (...) {
+        // a player that fails goes quiet
+    }
+    std::fill(frames + 2 * done, frames + 2 * count, std::int16_t{0});
+    return done;
+}
+
+void SDLCALL fillDevice(void*, Uint8* stream, int length) {
+    auto* frames = reinterpret_cast<std::int16_t*>(stream);
+    size_t count = static_cast<size_t>(length) / (2 * sizeof(std::int16_t));
+    if (kit.playing) render(*kit.playing, frames, count);
+    else std::fill(frames, frames + 2 * count, std::int16_t{0});
+}
+
+bool startAudio() {
+    if (!kit.deviceAllowed) return false;
+    if (!kit.audioStarted) kit.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return kit.audioStarted;
+}
+
+// Takes the playback out of the audio thread's reach when it matches; it is destroyed outside the lock.
+template <typename Match>
+void endPlaybackIf(Match matches) {
+    std::unique_ptr<Playback> ended;
+    DeviceLock lock;
+    if (kit.playing && matches(*kit.playing)) ended = std::move(kit.playing);
+}
+
+}  // namespace
+
+void startSoundKit() {
+    closeSoundKit();
+    kit.lastPlayback = 0;
+}
+
+bool detectSoundCard() { return startAudio(); }
+
+bool initSoundKit() {
+    if (kit.device != 0) return true;
+    if (!startAudio()) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = MixRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = DeviceFrames;
+    wanted.callback = fillDevice;
+    kit.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);  // SDL converts to whatever the device takes
+    if (kit.device == 0) return false;
+    SDL_PauseAudioDevice(kit.device, 0);
+    return true;
+}
+
+MusicModule* loadModule(const char* dosFileName) {
+    if (dosFileName == nullptr) return nullptr;
+    std::string path = resolveDataPath(dosFileName);
+    auto module = std::make_unique<MusicModule>();
+    if (path.empty() || !readFile(path, module->bytes) || !openPlayer(module->bytes)) return nullptr;
+    return module.release();
+}
+
+MusicPlayback playModule(MusicModule* module, bool loop) {
+    if (module == nullptr) return 0;
+    auto playback = std::make_unique<Playback>();
+    playback->player = openPlayer(module->bytes);
+    if (!playback->player) return 0;
+    playback->player->set_repeat_count(loop ? -1 : 0);
+    playback->source = module;
+    playback->id = ++kit.lastPlayback;
+    MusicPlayback id = playback->id;
+    std::unique_ptr<Playback> ended;
+    DeviceLock lock;
+    ended = std::move(kit.playing);
+    kit.playing = std::move(playback);
+    return id;
+}
+
+void stopPlayback(MusicPlayback playback) {
+    if (playback == 0) return;
+    endPlaybackIf([playback](const Playback& p) { return p.id == playback; });
+}
+
+void freeModule(MusicModule* module) {
+    if (module == nullptr) return;
+    endPlaybackIf([module](const Playback& p) { return p.source == module; });
+    delete module;
+}
+
+void closeSoundKit() {
+    if (kit.device != 0) SDL_CloseAudioDevice(kit.device);  // waits for the audio thread to finish
+    kit.device = 0;
+    kit.playing.reset();
+    if (kit.audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    kit.audioStarted = false;
+}
+
+void setSoundDeviceAllowed(bool allowed) { kit.deviceAllowed = allowed; }
+
+bool soundDeviceOpen() { return kit.device != 0; }
+
+std::size_t mixPlayback(MusicPlayback playback, std::int16_t* frames, std::size_t count) {
+    if (playback == 0 || frames == nullptr) return 0;
+    DeviceLock lock;
+    if (!kit.playing || kit.playing->id != playback) return 0;
+    return render(*kit.playing, frames, count);
+}
+
+double playbackPosition(MusicPlayback playback) {
+    DeviceLock lock;
+    if (playback == 0 || !kit.playing || kit.playing->id != playback) return -1;
+    return kit.playing->player->get_position_seconds();
+}

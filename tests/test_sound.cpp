@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "../assets/music/xm_writer.h"
+#include "resources/datapath.h"
+#include "sound/soundkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// At 125 BPM a tick is 960 frames of 48 kHz, so rows and patterns fall on whole frames.
+constexpr size_t RowFrames = 6 * 960;
+constexpr size_t PatternFrames = 8 * RowFrames;
+constexpr size_t SongFrames = 3 * PatternFrames;
+
+// Three patterns of one held square-wave note each (C, E, G); the song loops back to the second.
+std::vector<std::uint8_t> tinyModule() {
+    xm::Module m;
+    m.name = "tiny";
+    m.channels = 2;
+    m.bpm = 125;
+    m.orders = {0, 1, 2};
+    m.restart = 1;
+    for (int semitone : {0, 4, 7}) {
+        xm::Pattern p(8, 2);
+        p.at(0, 0) = {xm::note(4, semitone), 1, 0x50, 0, 0};
+        m.patterns.push_back(p);
+    }
+    xm::Instrument square;
+    square.name = "square";
+    for (int i = 0; i < 64; ++i) square.sample.data.push_back(i < 32 ? 12000 : -12000);
+    square.sample.loopLength = 64;
+    m.instruments.push_back(square);
+    return xm::write(m);
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (hadOld_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+class SoundKit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("lantern-sound-" + std::to_string(::getpid()));
+        writeBytes(root_ / "DATA" / "MUSIC" / "TINY.XM", tinyModule());
+        setDataRoot(root_.string());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
+    // The kit must never print anything; a failing test shows what was captured, its own messages among it.
+    void TearDown() override {
+        closeSoundKit();
+        setSoundDeviceAllowed(true);
+        setDataRoot(".");
+        fs::remove_all(root_);
+        std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        if (HasFailure()) std::fputs(output.c_str(), stdout);
+        else EXPECT_EQ(output, "");
+    }
+    std::vector<std::int16_t> mix(MusicPlayback playback, size_t frames) {
+        std::vector<std::int16_t> out(2 * frames);
+        for (size_t at = 0; at < frames; at += 1024)
+            mixPlayback(playback, out.data() + 2 * at, std::min<size_t>(1024, frames - at));
+        return out;
+    }
+
+    fs::path root_;
+    ScopedEnv driver_{"SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy"};
+};
+
+TEST_F(SoundKit, PlaysOnTheDeviceThreadInTheShutdownOrder) {
+    startSoundKit();
+    EXPECT_TRUE(detectSoundCard());
+    ASSERT_TRUE(initSoundKit());
+    EXPECT_TRUE(soundDeviceOpen());
+    MusicModule* module = loadModule("data\\music\\tiny.xm");
+    ASSERT_NE(module, nullptr);
+    MusicPlayback playback = playModule(module, true);
+    EXPECT_EQ(playback, 1u);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (playbackPosition(playback) < 0.05 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(playbackPosition(playback), 0.05) << "the device thread should be mixing";
+    stopPlayback(playback);
+    EXPECT_EQ(playbackPosition(playback), -1);
+    freeModule(module);
+    closeSoundKit();
+    EXPECT_FALSE(soundDeviceOpen());
+}
+
+TEST_F(SoundKit, BadModuleFilesGiveNoModuleQuietly) {
+    std::vector<std::uint8_t> cut = tinyModule();
+    cut.resize(60);  // ends inside the header
+    struct Case { const char* name; std::vector<std::uint8_t> bytes; bool present; };
+    const Case cases[] = {
+        {"missing", {}, false},
+        {"empty", {}, true},
+        {"not a module", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}, true},
+        {"header cut short", cut, true},
+    };
+    startSoundKit();
+    initSoundKit();
+    for (const Case& c : cases) {
+        fs::remove(root_ / "DATA" / "MUSIC" / "BAD.XM");
+        if (c.present) writeBytes(root_ / "DATA" / "MUSIC" / "BAD.XM", c.bytes);
+        MusicModule* module = loadModule("DATA\\MUSIC\\BAD.XM");
+        EXPECT_EQ(module, nullptr) << c.name;
+        EXPECT_EQ(playModule(module, true), 0u) << c.name;
+        freeModule(module);
+    }
+    closeSoundKit();
+}
+
+TEST_F(SoundKit, RunsSilentlyWithoutADevice) {
+    struct Case { const char* name; bool allowed; const char* driver; const char* diskFile; };
+    const Case cases[] = {
+        {"device not allowed", false, "dummy", nullptr},
+        {"no audio driver", true, "no-such-driver", nullptr},
+        {"device fails to open", true, "disk", "/nonexistent-folder/lantern-audio.raw"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnv diskFile("SDL_DISKAUDIOFILE", c.diskFile);
+        setSoundDeviceAllowed(c.allowed);
+        startSoundKit();
+        detectSoundCard();
+        EXPECT_FALSE(initSoundKit()) << c.name;
+        EXPECT_FALSE(soundDeviceOpen()) << c.name;
+        MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+        ASSERT_NE(module, nullptr) << c.name;
+        MusicPlayback playback = playModule(module, true);
+        EXPECT_NE(playback, 0u) << c.name;
+        std::vector<std::int16_t> heard = mix(playback, 4800);
+        EXPECT_NE(*std::max_element(heard.begin(), heard.end()), 0) << c.name << ": the player still works";
+        stopPlayback(playback);
+        freeModule(module);
+        closeSoundKit();
+    }
+}
+
+TEST_F(SoundKit, ToleratesEmptyHandlesAndAnyOrder) {
+    std::int16_t frames[64];
+    stopPlayback(0);
+    stopPlayback(7);
+    freeModule(nullptr);
+    closeSoundKit();
+    EXPECT_EQ(loadModule(nullptr), nullptr);
+    EXPECT_EQ(playModule(nullptr, true), 0u);
+    EXPECT_EQ(mixPlayback(0, frames, 32), 0u);
+    EXPECT_EQ(playbackPosition(0), -1);
+
+    setSoundDeviceAllowed(false);
+    startSoundKit();
+    initSoundKit();
+    MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+    MusicPlayback first = playModule(module, true);
+    MusicPlayback second = playModule(module, false);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(mixPlayback(first, frames, 32), 0u) << "a new playback ends the running one";
+    EXPECT_EQ(mixPlayback(second, frames, 32), 32u);
+    stopPlayback(first);
+    EXPECT_EQ(mixPlayback(second, frames, 32), 32u) << "stopping an ended playback touches nothing";
+    freeModule(module);
+    EXPECT_EQ(playbackPosition(second), -1) << "freeing a module ends its playback";
+    stopPlayback(second);
+    closeSoundKit();
+    closeSoundKit();
+    startSoundKit();
+    module = loadModule("DATA\\MUSIC\\TINY.XM");
+    EXPECT_EQ(playModule(module, true), 1u) << "numbering starts again with the kit";
+    freeModule(module);
+}
+
+// The largest difference between two stretches of stereo frames.
+int largestDifference(const std::int16_t* a, const std::int16_t* b, size_t frames) {
+    int largest = 0;
+    for (size_t i = 0; i < 2 * frames; ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
+// What the tiny module sounds like from the start of a song position, without dither, so it can be compared.
+std::vector<std::int16_t> referenceFrom(int order, size_t frames) {
+    std::vector<std::uint8_t> bytes = tinyModule();
+    openmpt::module player(bytes);
+    player.ctl_set_integer("dither", 0);
+    player.set_position_order_row(order, 0);
+    std::vector<std::int16_t> out(2 * frames);
+    player.read_interleaved_stereo(MixRate, frames, out.data());
+    return out;
+}
+
+TEST_F(SoundKit, LoopsFromTheRestartPositionWithoutAGap) {
+    setSoundDeviceAllowed(false);
+    startSoundKit();
+    initSoundKit();
+    MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+    ASSERT_NE(module, nullptr);
+    MusicPlayback playback = playModule(module, true);
+    const size_t total = SongFrames + 2 * PatternFrames;
+    std::vector<std::int16_t> heard = mix(playback, total);
+
+    for (size_t block = 0; block + 480 <= total; block += 480) {  // every 10 ms carries sound
+        auto first = heard.begin() + static_cast<long>(2 * block);
+        ASSERT_GT(*std::max_element(first, first + 960), 1000) << "silence at frame " << block;
+    }
+    // A row after the loop point the old note has died away; from there the song matches its restart position
+    // (within the dither of the kit's 16-bit output) and not its beginning.
+    const std::int16_t* afterLoop = heard.data() + 2 * (SongFrames + RowFrames);
+    size_t compared = 2 * PatternFrames - RowFrames;
+    std::vector<std::int16_t> restart = referenceFrom(1, 2 * PatternFrames);
+    std::vector<std::int16_t> beginning = referenceFrom(0, 2 * PatternFrames);
+    EXPECT_LE(largestDifference(afterLoop, restart.data() + 2 * RowFrames, compared), 8);
+    EXPECT_GT(largestDifference(afterLoop, beginning.data() + 2 * RowFrames, compared), 1000);
+    freeModule(module);
+}
+
+TEST_F(SoundKit, WithoutLoopFallsSilentAtTheSongEnd) {
+    setSoundDeviceAllowed(false);
+    startSoundKit();
+    MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+    MusicPlayback playback = playModule(module, false);
+    std::vector<std::int16_t> heard(2 * (SongFrames + PatternFrames), 1);
+    size_t played = mixPlayback(playback, heard.data(), SongFrames + PatternFrames);
+    EXPECT_GE(played, SongFrames);
+    EXPECT_LE(played, SongFrames + MixRate / 5) << "at most a short fade after the song";
+    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<long>(2 * played), heard.end(),
+                            [](std::int16_t v) { return v == 0; }));
+    freeModule(module);
+}
+
+// The invitation's own module, as the build composes it.
+TEST(ComposedMusic, HasTheIntendedShapeAndNeverClips) {
+    std::ifstream file(std::string(LANTERN_BUILD_DIR) + "/DATA/MUSIC/LANTERN_.XM", std::ios::binary);
+    ASSERT_TRUE(file) << "DATA/MUSIC/LANTERN_.XM is missing from the build folder (target lantern-music)";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GT(bytes.size(), 80u);
+    auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at]) |
+                                                              static_cast<std::uint8_t>(bytes[at + 1]) << 8); };
+    EXPECT_EQ(std::string(bytes.data(), 17), "Extended Module: ");
+    EXPECT_EQ(word(58), 0x0104u);
+
+    openmpt::module player(bytes);
+    unsigned restart = word(66);
+    EXPECT_GT(restart, 0u) << "the loop skips the intro";
+    EXPECT_LT(restart, static_cast<unsigned>(player.get_num_orders()));
+    EXPECT_GE(player.get_num_channels(), 4);
+    std::string names;
+    for (const std::string& name : player.get_instrument_names()) names += name + "/";
+    for (const char* role : {"Kick", "Snare", "hat", "Bass", "Lead", "Pad"})
+        EXPECT_NE(names.find(role), std::string::npos) << role << " in " << names;
+    double seconds = player.get_duration_seconds();
+    EXPECT_GE(seconds, 60.0);
+    EXPECT_LE(seconds, 180.0);
+
+    std::vector<float> buffer(2 * 4096);
+    float peak = 0;
+    while (size_t frames = player.read_interleaved_stereo(MixRate, 4096, buffer.data()))
+        for (size_t i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(buffer[i]));
+    EXPECT_LT(peak, 0.9f) << "headroom below full scale";
+    EXPECT_GT(peak, 0.25f) << "loud enough to hear";
+}
+
+}  // namespace
