@@ -1,0 +1,186 @@
+// lantern-paint: paints every picture of the data set from scratch and writes them as PNG sources.
+// The output is the same on every run: all randomness comes from fixed seeds.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lettering.h"
+#include "output.h"
+#include "photos.h"
+#include "screens.h"
+
+namespace {
+
+using namespace gfx;
+
+struct Picture {
+    const char* name;
+    std::function<Canvas()> paint;
+    Key key;
+};
+
+// PHT4 holds the photo shown fifth (the stop) and PHT5 the one shown fourth (the billboard).
+std::vector<Picture> pictures() {
+    std::vector<Picture> list = {
+        {"LTN", paintLogo, Key::Black},          {"LP", paintLoading, Key::Black},
+        {"LB", paintBlock, Key::Black},          {"MAINPAGE", paintMainPage, Key::Black},
+        {"PANEL", paintPanel, Key::Black},      {"LOGOSIK", paintSmallLogo, Key::Black},
+        {"AR_R", [] { return paintArrow(true); }, Key::Green},
+        {"AR_L", [] { return paintArrow(false); }, Key::Green},
+    };
+    static const char* names[9] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
+    for (int shown = 1; shown <= 9; ++shown) list.push_back({names[shown - 1], [shown] { return paintPhoto(shown); }, Key::Black});
+    return list;
+}
+
+// The screen as the program would compose it, for looking at the set together.
+struct Screen {
+    int width = 640, height = 480;
+    std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(640 * 480 * 3, 0);
+
+    // Leaves out see-through pixels and those showing as `key` (an RGB565 value, or -1 for none).
+    void blit(const Levels& img, int x0, int y0, int key, int alpha = 256) {
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                int sx = x0 + x, sy = y0 + y;
+                if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+                const std::uint8_t* s = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+                if (s[3] == 0 || shownRgb565(s) == key) continue;
+                std::uint8_t* d = &rgb[(static_cast<size_t>(sy) * width + sx) * 3];
+                for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>((s[k] * alpha + d[k] * (256 - alpha)) >> 8);
+            }
+    }
+
+    // White text with a black shadow 2 left and 2 down, one 8-pixel cell a letter.
+    void text(int x, int y, const std::string& utf8) {
+        std::u32string chars = decodeUtf8(utf8);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < chars.size(); ++i) {
+                std::string one;
+                char32_t cp = chars[i];
+                if (cp < 0x80) {
+                    one = std::string(1, static_cast<char>(cp));
+                } else {
+                    one += static_cast<char>(0xC0 | (cp >> 6));
+                    one += static_cast<char>(0x80 | (cp & 0x3F));
+                }
+                Bits b = layoutText(one);
+                int ox = x + static_cast<int>(i) * 8 - (pass == 0 ? 2 : 0), oy = y - 1 + (pass == 0 ? 2 : 0);
+                std::uint8_t v = pass == 0 ? 0 : 247;
+                for (int gy = 0; gy < b.h; ++gy)
+                    for (int gx = 0; gx < b.w; ++gx)
+                        if (b.at(gx, gy) && ox + gx >= 0 && ox + gx < width && oy + gy >= 0 && oy + gy < height)
+                            std::memset(&rgb[(static_cast<size_t>(oy + gy) * width + ox + gx) * 3], v, 3);
+            }
+    }
+};
+
+const char* const captions[9][3] = {
+    {"Patrząc na infromacje idziecie na prawo...", "150"},
+    {"przez główne wyjście.", "240"},
+    {"Stojąc przy wyjściu (to również jest wejście:) ) z dworca...", "80"},
+    {"kierujcie się w stronę reklamy TESCO, do przystanku.", "105"},
+    {"A to właśnie ten cool przystanek.", "195"},
+    {"...", "310"},
+    {"Jak miniecie ten wielki wierzowiec to wysiądzcie na next przystanku.", "40"},
+    {"Teraz patrząc na salon DAEWOO...", "200"},
+    {"idziecie w uliczkę gdzie jest znak ograniczenia prądkości do 30 km/h.", "45"},
+};
+
+bool writeScreen(const std::string& path, const Screen& s, std::string& error) {
+    std::vector<std::uint8_t> rgb = s.rgb;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(s.width);
+    image.height = static_cast<png_uint_32>(s.height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+        error = path + ": " + image.message;
+        return false;
+    }
+    return true;
+}
+
+// Loading screen at its end, a text page, and each photo as the photo window shows it.
+bool writePreviews(const std::string& dir, const std::vector<Levels>& img, std::string& error) {
+    auto get = [&](const char* name) -> const Levels& {
+        static std::vector<Picture> list = pictures();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (std::strcmp(list[i].name, name) == 0) return img[i];
+        return img[0];
+    };
+    Screen loading;
+    loading.blit(get("LTN"), 0, 0, -1);
+    Levels lp = get("LP");
+    lp.height = 35;
+    loading.blit(lp, 500, 445, 0, 250);
+    for (int i = 0; i < 6; ++i) loading.blit(get("LB"), 517 + 13 * i, 454, -1);
+    if (!writeScreen(dir + "/loading.png", loading, error)) return false;
+
+    Screen page;
+    page.blit(get("MAINPAGE"), 0, 0, -1);
+    page.blit(get("PANEL"), 0, 454, 0);
+    for (int line = 0; line < 49; ++line)
+        page.text(4, 80 + line * 8, line % 7 == 6 ? "" : "Zapraszamy na party lANtERn'99! Konkursy: demo, intro, muzyka, grafika. Wpisowe 20 zł.");
+    page.text(20, 420, "Page 1 of 12");
+    if (!writeScreen(dir + "/page.png", page, error)) return false;
+
+    static const char* names[9] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
+    for (int n = 0; n < 9; ++n) {
+        Screen s;
+        s.blit(get("MAINPAGE"), 0, 0, -1);
+        s.blit(get("PANEL"), 0, 454, 0);
+        s.blit(get("AR_R"), 120, 206, 1920);
+        s.blit(get("AR_L"), 500, 206, 1920);
+        s.blit(get(names[n]), 160, 120, -1);
+        s.text(std::atoi(captions[n][1]), 350, captions[n][0]);
+        s.text(20, 420, "Photo " + std::to_string(n + 1) + " of 9");
+        if (!writeScreen(dir + "/photo" + std::to_string(n + 1) + ".png", s, error)) return false;
+    }
+    return true;
+}
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: lantern-paint [--out DIR] [--preview DIR]\n"
+                 "Paints the pictures of the data set and writes them as PNG sources.\n"
+                 "  --out DIR      where the PNG sources go (default: current directory)\n"
+                 "  --preview DIR  also write screen composites (loading, a text page, each photo)\n"
+                 "  --help         show this help\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = ".", preview;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if ((a == "--out" || a == "--preview") && i + 1 < argc) {
+            (a == "--out" ? out : preview) = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "lantern-paint: unknown or incomplete option '%s' (try --help)\n", a.c_str());
+        return 2;
+    }
+    std::vector<Picture> list = pictures();
+    std::vector<Levels> done;
+    std::string error;
+    for (const Picture& p : list) {
+        done.push_back(quantize(p.paint(), p.key));
+        if (!writePng(out + "/" + p.name + ".png", done.back(), error)) {
+            std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!preview.empty() && !writePreviews(preview, done, error)) {
+        std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
