@@ -32,6 +32,7 @@ struct CaptureOptions {
     std::string root = ".";
     std::vector<KeyHold> keys;
     int frames = 0;  // 0: until the script's Esc; without one the run ends after DefaultFrames
+    bool recordFrames = true;  // off: no FrameRecord (and no hash) per present, for timing the show itself
     // Called at every present with the frame number and the picture (640x480 RGB565).
     std::function<void(int, const std::vector<Rgb565>&)> onFrame;
 };

@@ -1,1 +1,9 @@
-int main() { return 0; }
+// The invitation takes no command line: everything it needs is below the current directory.
+#include "app/lantern.h"
+#include "display/sdl_display.h"
+
+int main() {
+    SdlDisplay display;
+    Console console(display);
+    return runLantern(console);
+}

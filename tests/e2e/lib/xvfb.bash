@@ -68,3 +68,18 @@ expect_credits() {
   cmp -s "$work/credits" "$work/out" || fail "$1: expected the credits, got: $(cat "$work/out")"
   [ "$status" -eq 0 ] || fail "$1: exit code $status"
 }
+
+# True when two pictures show the same RGB565 frame: X expands 16-bit pixels its own way, so compare the
+# top 5, 6 and 5 bits of each channel.
+same_picture() {
+  convert "$1" -depth 8 "rgb:$work/a.rgb"
+  convert "$2" -depth 8 "rgb:$work/b.rgb"
+  python3 - "$work/a.rgb" "$work/b.rgb" <<'PY'
+import sys
+a, b = (open(p, "rb").read() for p in sys.argv[1:3])
+five = bytes(v & 0xF8 for v in range(256))
+six = bytes(v & 0xFC for v in range(256))
+same = len(a) == len(b) and all(a[c::3].translate(m) == b[c::3].translate(m) for c, m in ((0, five), (1, six), (2, five)))
+sys.exit(0 if same else 1)
+PY
+}

@@ -1,0 +1,122 @@
+// The show's own costs on the built DATA: start to the first present, all loads, and the frames of a tour.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/capture.h"
+#include "app/lantern.h"
+#include "display/headless.h"
+#include "resources/datapath.h"
+#include "resources/loaders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The credits go to standard output at every run; keep them out of the figures.
+struct QuietStdout {
+    int saved;
+    QuietStdout() : saved(dup(1)) {
+        std::fflush(stdout);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+bool haveData(benchmark::State& state) {
+    setDataRoot(LANTERN_BUILD_DIR);
+    bool ok = !resolveDataPath("DATA\\GFX\\LTN.PAK").empty();
+    setDataRoot(".");
+    if (!ok) state.SkipWithError("no DATA in the build folder");
+    return ok;
+}
+
+void BM_StartToFirstPresent(benchmark::State& state) {
+    if (!haveData(state)) return;
+    QuietStdout quiet;
+    for (auto _ : state) {
+        CaptureOptions options;
+        options.root = LANTERN_BUILD_DIR;
+        options.frames = 1;
+        options.recordFrames = false;
+        auto start = Clock::now();
+        double seconds = 0;
+        options.onFrame = [&](int frame, const std::vector<Rgb565>&) {
+            if (frame == 1) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        runCapture(options);
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_StartToFirstPresent)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_AllLoads(benchmark::State& state) {
+    if (!haveData(state)) return;
+    const struct {
+        const char* name;
+        int width, height;
+    } images[] = {{"LTN", 640, 480}, {"LP", 113, 36},    {"LB", 13, 19},   {"MAINPAGE", 640, 480},
+                  {"PANEL", 640, 26}, {"LOGOSIK", 115, 22}, {"AR_R", 15, 9}, {"AR_L", 15, 9},
+                  {"PHT1", 320, 173}, {"PHT2", 320, 173}, {"PHT3", 320, 173}, {"PHT4", 320, 173},
+                  {"PHT5", 320, 173}, {"PHT6", 320, 173}, {"PHT7", 320, 173}, {"PHT8", 320, 173},
+                  {"PHT9", 320, 173}};
+    HeadlessDisplay display;
+    Console console(display);
+    console.open(640, 480, VIRTUAL16);
+    setDataRoot(LANTERN_BUILD_DIR);
+    for (auto _ : state) {
+        for (const auto& image : images) {
+            Surface s;
+            s.create(console, image.width, image.height, PixelFormat::ARGB1555);
+            std::string name = std::string("DATA\\GFX\\") + image.name + ".PAK";
+            loadPackedImage(console, s, name.c_str(), static_cast<std::size_t>(image.width) * image.height * 2);
+        }
+        loadInviteText(console);
+        freeInviteText();
+    }
+    setDataRoot(".");
+    if (!console.isValid()) state.SkipWithError("a load failed");
+}
+BENCHMARK(BM_AllLoads)->Unit(benchmark::kMillisecond);
+
+// A tour of every window: the text and its pages, the notice, the photos and their cross-fades.
+void BM_TourFrame(benchmark::State& state) {
+    if (!haveData(state)) return;
+    QuietStdout quiet;
+    std::vector<double> frameTimes;
+    for (auto _ : state) {
+        CaptureOptions options;
+        options.root = LANTERN_BUILD_DIR;
+        options.recordFrames = false;
+        std::string error;
+        parseKeyScript("Right@60-90,F2@100,F3@140,Right@180-330,Left@340-400,F1@420,Esc@480", options.keys, error);
+        Clock::time_point last;
+        options.onFrame = [&](int frame, const std::vector<Rgb565>&) {
+            auto now = Clock::now();
+            if (frame > 33) frameTimes.push_back(std::chrono::duration<double>(now - last).count());
+            last = now;
+        };
+        runCapture(options);
+    }
+    std::sort(frameTimes.begin(), frameTimes.end());
+    double sum = 0;
+    for (double t : frameTimes) sum += t;
+    state.counters["mean_ms"] = frameTimes.empty() ? 0 : 1000 * sum / frameTimes.size();
+    state.counters["worst_ms"] = frameTimes.empty() ? 0 : 1000 * frameTimes.back();
+    state.counters["frames"] = static_cast<double>(frameTimes.size());
+}
+BENCHMARK(BM_TourFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

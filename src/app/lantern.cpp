@@ -1,0 +1,80 @@
+#include "app/lantern.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/loading.h"
+#include "app/mainloop.h"
+#include "app/music.h"
+#include "app/state.h"
+#include "input/keyboard.h"
+#include "render/font.h"
+#include "resources/loaders.h"
+
+const char WindowTitle[] = "lANtERn'99 iNViTAtiOn";
+
+const char* const Credits[3] = {
+    "Programing + Gfx : VeRtEx\n",
+    "Ltn Logo         : Kolba\n",
+    "Music            : Qu4rk\n",
+};
+
+namespace {
+
+bool pausesSkipped = false;
+
+void releaseMusic() {
+    if (musicPlayback != 0) stopPlayback(musicPlayback);
+    if (musicModule != nullptr) freeModule(musicModule);
+    musicPlayback = 0;
+    musicModule = nullptr;
+}
+
+// After a failed start-up: the error is already reported and the console closed.
+int failureExit(Console& console) {
+    destroySurfaces();
+    console.close();
+    releaseMusic();
+    closeSoundKit();
+    removeKeyboardHandler();
+    freeInviteText();
+    return 1;
+}
+
+int shutdown(Console& console) {
+    console.close();  // the picture goes first; the music is heard a moment longer
+    releaseMusic();
+    closeSoundKit();
+    removeKeyboardHandler();
+    for (const char* line : Credits) std::fputs(line, stdout);
+    std::fflush(stdout);
+    destroySurfaces();
+    freeInviteText();
+    return 0;
+}
+
+}  // namespace
+
+void delayMilliseconds(int milliseconds) {
+    if (!pausesSkipped) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void setPausesSkipped(bool skipped) { pausesSkipped = skipped; }
+
+int runLantern(Console& console) {
+    initFont();
+    installKeyboardHandler();
+    startSoundKit();
+    detectSoundCard();
+    initSoundKit();
+    console.open(640, 480, VIRTUAL16);
+    if (!console.isValid()) {
+        reportKitError(console, "Could not initialize.");
+        return failureExit(console);
+    }
+    console.setTitle(WindowTitle);
+    if (!runLoadingScreen(console)) return failureExit(console);
+    runMainLoop(console);
+    return shutdown(console);
+}

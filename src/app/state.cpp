@@ -1,0 +1,44 @@
+#include "app/state.h"
+
+#include <cstdio>
+
+int screenMode = ModeNone;
+WindowState textWindow;
+WindowState noticeWindow;
+WindowState photoWindow;
+
+int pageNumber = 1;
+int pageCount = 12;
+int photoNumber = 1;
+int photoCount = 9;
+char pageLine[16];
+char photoLine[16];
+int shownAlpha = 0;
+int incomingAlpha = 0;
+
+Surface surfaces[SurfaceCount];
+int surfacesCreated = 0;
+
+void resetShowState() {
+    screenMode = ModeNone;
+    textWindow = WindowState{};
+    textWindow.opening = 1;
+    noticeWindow = WindowState{};
+    photoWindow = WindowState{};
+    pageNumber = 1;
+    photoNumber = 1;
+    shownAlpha = incomingAlpha = 0;
+}
+
+void formatPageLine() { std::snprintf(pageLine, sizeof pageLine, "Page %d of %d", pageNumber, pageCount); }
+
+void formatPhotoLine() { std::snprintf(photoLine, sizeof photoLine, "Photo %d of %d", photoNumber, photoCount); }
+
+void destroySurfaces() {
+    while (surfacesCreated > 0) surfaces[--surfacesCreated].destroy();
+}
+
+Surface& photoImageFor(int photo) {
+    static constexpr int fileOfPhoto[] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
+    return surfaces[PhotoImage1 + fileOfPhoto[photo - 1] - 1];
+}

@@ -1,0 +1,46 @@
+#include "windows/notice_window.h"
+
+#include "app/state.h"
+#include "render/font.h"
+
+const char NoticeText[] = "English version not available, sorry.";
+
+namespace {
+
+void drawNotice(Console& console, Surface& backBuffer, int alpha) {
+    drawShadowedTextBlended(console, backBuffer, 180, 206, NoticeText, alpha);
+}
+
+}  // namespace
+
+void runNoticeWindow(Console& console, Surface& backBuffer) {
+    WindowState& w = noticeWindow;
+    if (w.phase == PhaseClosing) {
+        w.busy = Busy;
+        drawNotice(console, backBuffer, w.alpha);
+        if (w.alpha > 0) {
+            w.alpha -= 16;
+            if (w.alpha <= 0) w = WindowState{};
+        }
+    } else if (screenMode == ModeNotice) {
+        // Open, it is still drawn blended at 255: a shade below pure white.
+        w.opening = 0;
+        drawNotice(console, backBuffer, 255);
+    } else if (w.opening == 1) {
+        w.busy = Busy;
+        drawNotice(console, backBuffer, w.alpha);
+        if (w.alpha < 255) {
+            w.alpha += 16;
+            if (w.alpha >= 255) {
+                w.alpha = 255;
+                screenMode = ModeNotice;
+                w.busy = 0;
+            }
+        }
+    } else {
+        w.phase = PhaseIdle;
+        w.alpha = 0;
+        w.busy = Busy;
+        w.opening = 1;
+    }
+}

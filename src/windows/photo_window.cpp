@@ -1,0 +1,156 @@
+#include "windows/photo_window.h"
+
+#include <cstring>
+
+#include "app/state.h"
+#include "render/font.h"
+#include "render/pixels.h"
+
+// The captions as the tour reads them, in the Mazovia code page the font draws.
+const Caption captionTable[9] = {
+    {"Patrz\x86" "c na infromacje idziecie na prawo...", 150, 350},
+    {"przez g\x92\xA2wne wyj\x9E" "cie.", 240, 350},
+    {"Stoj\x86" "c przy wyj\x9E" "ciu (to r\xA2wnie\xA7 jest wej\x9E" "cie:) ) z dworca...", 80, 350},
+    {"kierujcie si\x91 w stron\x91 reklamy TESCO, do przystanku.", 105, 350},
+    {"A to w\x92" "a\x9Enie ten cool przystanek.", 195, 350},
+    {"...", 310, 350},
+    {"Jak miniecie ten wielki wierzowiec to wysi\x86" "dzcie na next przystanku.", 40, 350},
+    {"Teraz patrz\x86" "c na salon DAEWOO...", 200, 350},
+    {"idziecie w uliczk\x91 gdzie jest znak ograniczenia pr\x86" "dko\x9E" "ci do 30 km/h.", 45, 350},
+};
+
+CaptionBuffer shownCaption;
+CaptionBuffer incomingCaption;
+int prevArrowAlpha = 255;
+int nextArrowAlpha = 255;
+int prevArrowTicks = 0;
+int nextArrowTicks = 0;
+
+namespace {
+
+constexpr int PhotoX = 160, PhotoY = 120, PhotoWidth = 320, PhotoHeight = 173;
+constexpr int PrevArrowX = 120, NextArrowX = 500, ArrowY = 206, ArrowWidth = 15, ArrowHeight = 9;
+constexpr unsigned ArrowKey = 1920;  // pure green in the arrow files
+
+void copyCaption(const Caption& from, CaptionBuffer& to) {
+    std::strncpy(to.text, from.text, sizeof to.text - 1);
+    to.text[sizeof to.text - 1] = 0;
+    to.x = from.x;
+    to.y = from.y;
+}
+
+void drawArrows(Console& console, Surface& backBuffer, Surface& prevArrow, Surface& nextArrow, int prevAlpha,
+                int nextAlpha) {
+    blitKeyedAlpha(console, prevArrow, backBuffer, PrevArrowX, ArrowY, ArrowWidth, ArrowHeight, prevAlpha, ArrowKey);
+    blitKeyedAlpha(console, nextArrow, backBuffer, NextArrowX, ArrowY, ArrowWidth, ArrowHeight, nextAlpha, ArrowKey);
+}
+
+void drawCaption(Console& console, Surface& backBuffer, const CaptionBuffer& caption, int alpha) {
+    drawShadowedTextBlended(console, backBuffer, caption.x, caption.y, caption.text, alpha);
+}
+
+void drawPhotoLine(Console& console, Surface& backBuffer, int alpha) {
+    drawShadowedTextBlended(console, backBuffer, 20, 420, photoLine, alpha);
+}
+
+void blendPhoto(Console& console, Surface& photo, Surface& backBuffer, int alpha) {
+    blitAlpha(console, photo, backBuffer, PhotoX, PhotoY, PhotoWidth, PhotoHeight, alpha);
+}
+
+// An arrow with a photo in its direction blinks: 10 frames at 255, 10 at 80.
+void blinkArrow(bool photoThatWay, int& ticks, int& alpha) {
+    if (!photoThatWay) {
+        alpha = 255;
+        return;
+    }
+    ticks += 1;
+    if (ticks == 10) alpha = 80;
+    if (ticks == 20) {
+        ticks = 0;
+        alpha = 255;
+    }
+}
+
+void blinkArrows() {
+    blinkArrow(photoNumber < photoCount, nextArrowTicks, nextArrowAlpha);
+    blinkArrow(photoNumber > 1, prevArrowTicks, prevArrowAlpha);
+}
+
+}  // namespace
+
+void resetPhotoWindow() {
+    copyCaption(captionTable[0], shownCaption);
+    incomingCaption = CaptionBuffer{};
+    prevArrowAlpha = nextArrowAlpha = 255;
+    prevArrowTicks = nextArrowTicks = 0;
+}
+
+void selectCaption() {
+    if (photoNumber < 1 || photoNumber > 9) return;
+    copyCaption(captionTable[photoNumber - 1], incomingCaption);
+}
+
+void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, Surface& incomingPhoto,
+                    Surface& arrowRImage, Surface& arrowLImage) {
+    WindowState& w = photoWindow;
+    if (w.phase == PhaseClosing) {
+        w.busy = Busy;
+        drawArrows(console, backBuffer, arrowRImage, arrowLImage, w.alpha, w.alpha);
+        drawCaption(console, backBuffer, shownCaption, w.alpha);
+        drawPhotoLine(console, backBuffer, w.alpha);
+        blendPhoto(console, shownPhoto, backBuffer, w.alpha);
+        if (w.alpha > 0) {
+            w.alpha -= 16;
+            if (w.alpha <= 0) {
+                // Closed: nothing is open any more, whatever another window set meanwhile.
+                w = WindowState{};
+                screenMode = ModeNone;
+            }
+        }
+    } else if (w.phase == PhaseChange) {
+        drawArrows(console, backBuffer, arrowRImage, arrowLImage, prevArrowAlpha, nextArrowAlpha);
+        drawCaption(console, backBuffer, shownCaption, shownAlpha);
+        drawCaption(console, backBuffer, incomingCaption, incomingAlpha);
+        drawPhotoLine(console, backBuffer, 255);
+        blendPhoto(console, shownPhoto, backBuffer, shownAlpha);
+        blendPhoto(console, incomingPhoto, backBuffer, incomingAlpha);
+        if (shownAlpha > 0) {
+            shownAlpha -= 16;
+            incomingAlpha += 16;
+            if (shownAlpha <= 0) {
+                w.phase = PhaseIdle;
+                w.busy = 0;
+                shownAlpha = 0;
+                incomingAlpha = 255;
+                shownCaption = incomingCaption;
+                incomingPhoto.copyTo(shownPhoto, 0, 0);
+            }
+        }
+        blinkArrows();
+    } else if (screenMode == ModePhoto) {
+        w.opening = 0;
+        drawArrows(console, backBuffer, arrowRImage, arrowLImage, prevArrowAlpha, nextArrowAlpha);
+        shownPhoto.copyTo(backBuffer, PhotoX, PhotoY);
+        drawCaption(console, backBuffer, shownCaption, 255);
+        drawPhotoLine(console, backBuffer, 255);
+        blinkArrows();
+    } else {
+        // Fading in; this is also the first frame after F3.
+        w.busy = Busy;
+        w.opening = 1;
+        blendPhoto(console, shownPhoto, backBuffer, w.alpha);
+        drawArrows(console, backBuffer, arrowRImage, arrowLImage, w.alpha, w.alpha);
+        drawCaption(console, backBuffer, shownCaption, w.alpha);
+        drawPhotoLine(console, backBuffer, w.alpha);
+        if (w.alpha < 255) {
+            w.alpha += 16;
+            if (w.alpha >= 255) {
+                w.alpha = 255;
+                w.phase = PhaseIdle;
+                screenMode = ModePhoto;
+                w.busy = 0;
+                w.opening = 0;
+            }
+        }
+    }
+}

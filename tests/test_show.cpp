@@ -1,0 +1,263 @@
+// The show frame by frame on the fixture DATA: the loading screen, the main loop's window protocol, paging.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/capture.h"
+#include "app/lantern.h"
+#include "app/state.h"
+#include "display/headless.h"
+#include "input/keyboard.h"
+#include "fixture_data.h"
+#include "windows/photo_window.h"
+
+namespace {
+
+constexpr int LoadingPresents = 32;  // 26 fade frames and 6 progress steps
+int mainFrame(int k) { return LoadingPresents + k; }
+std::string at(int k) { return std::to_string(mainFrame(k)); }
+
+struct ShowRun {
+    CaptureResult result;
+    std::string out;
+    const FrameRecord& frame(int present) const { return result.frames.at(present - 1); }
+    const FrameRecord& main(int k) const { return frame(mainFrame(k)); }
+};
+
+ShowRun run(const std::string& keys, int frames, const std::string& root = fixtureRoot(),
+        std::function<void(int, const std::vector<Rgb565>&)> onFrame = nullptr) {
+    CaptureOptions options;
+    options.root = root;
+    std::string error;
+    EXPECT_TRUE(parseKeyScript(keys, options.keys, error)) << error;
+    options.frames = frames;
+    options.onFrame = std::move(onFrame);
+    testing::internal::CaptureStdout();
+    ShowRun r;
+    r.result = runCapture(options);
+    r.out = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+const char CreditsText[] =
+    "Programing + Gfx : VeRtEx\nLtn Logo         : Kolba\nMusic            : Qu4rk\n";
+
+Rgb565 pixelAt(const std::vector<Rgb565>& frame, int x, int y) { return frame[static_cast<size_t>(y) * 640 + x]; }
+
+}  // namespace
+
+TEST(Loading, FadeProgressAndFirstFrame) {
+    std::map<int, std::vector<Rgb565>> frames;
+    ShowRun r = run("", LoadingPresents + 1, fixtureRoot(), [&](int n, const std::vector<Rgb565>& f) {
+        if (n == 1 || n == 26 || n == 32) frames[n] = f;
+    });
+    EXPECT_EQ(r.result.exitCode, 0);
+    EXPECT_EQ(r.out, CreditsText);
+    ASSERT_EQ(r.result.frames.size(), size_t(LoadingPresents + 1));  // and one frame of the main loop
+    for (int k = 1; k <= 26; ++k) EXPECT_EQ(r.frame(k).fadeLevel, (k - 1) * 10) << "fade frame " << k;
+    for (int k = 27; k <= 32; ++k) EXPECT_EQ(r.frame(k).fadeLevel, 260);
+    // Frame 1 blends at alpha 0, so the logo alone shows; frame 26 at 250. The keyed border shows the logo.
+    Rgb565 logo = pixelAt(frames[1], 10, 10);
+    EXPECT_EQ(pixelAt(frames[1], 560, 460), logo);
+    EXPECT_NE(pixelAt(frames[26], 560, 460), logo);
+    EXPECT_EQ(pixelAt(frames[26], 501, 446), logo);
+    // Progress blocks form one bar from x 517 to 594, rows 454 to 472, after the last step.
+    Rgb565 block = pixelAt(frames[32], 517, 454);
+    for (int x = 517; x <= 594; ++x) EXPECT_EQ(pixelAt(frames[32], x, 472), block) << x;
+    EXPECT_NE(pixelAt(frames[32], 595, 460), block);
+    EXPECT_NE(pixelAt(frames[32], 516, 460), block);
+}
+
+TEST(MainLoop, EscInTheFirstFrameDrawsNothing) {
+    ShowRun r = run("Esc@" + at(1), 0);
+    EXPECT_EQ(r.result.exitCode, 0);
+    EXPECT_EQ(r.result.frames.size(), size_t(LoadingPresents));
+    EXPECT_EQ(r.out, CreditsText);
+}
+
+TEST(MainLoop, TextFadesInByItselfAndPanelFades) {
+    ShowRun r = run("", mainFrame(40));
+    for (int k = 1; k <= 16; ++k) {
+        EXPECT_EQ(r.main(k).text[2], std::min(16 * k, 255)) << k;  // alpha after drawing 16 * (k - 1)
+        EXPECT_EQ(r.main(k).screenMode, k < 16 ? ModeNone : ModeText) << k;
+    }
+    EXPECT_EQ(r.main(16).text[1], 1);  // still opening until the first open frame
+    EXPECT_EQ(r.main(17).text[1], 0);
+    EXPECT_EQ(r.main(17).text[3], 0);
+    for (int k = 1; k <= 40; ++k) EXPECT_EQ(r.main(k).fadeLevel, std::min(8 * k, 256)) << k;
+    EXPECT_EQ(r.main(33).hash, r.main(40).hash);  // opaque from the 33rd frame, and nothing else moves
+    EXPECT_NE(r.main(31).hash, r.main(32).hash);
+}
+
+TEST(MainLoop, NoticeReplacesTextInTheSameFrames) {
+    ShowRun r = run("F2@" + at(20), mainFrame(60));
+    EXPECT_EQ(r.main(20).text[0], PhaseClosing);
+    EXPECT_EQ(r.main(20).notice[1], 1);
+    EXPECT_EQ(r.main(20).notice[2], 0);  // the starting frame draws nothing
+    for (int k = 21; k <= 36; ++k) {
+        EXPECT_EQ(r.main(k).notice[2], std::min(16 * (k - 20), 255)) << k;
+        if (k < 36) {
+            EXPECT_EQ(r.main(k).text[2], 255 - 16 * (k - 20)) << k;
+        }
+    }
+    EXPECT_EQ(r.main(36).text[0], PhaseIdle);
+    EXPECT_EQ(r.main(36).screenMode, ModeNotice);
+    EXPECT_EQ(r.main(60).screenMode, ModeNotice);
+    EXPECT_EQ(r.main(60).text[1], 0);  // the text stays closed
+}
+
+TEST(MainLoop, F1AndF2TogetherNeverSettle) {
+    ShowRun r = run("F1@" + at(20) + "-" + at(300) + ",F2@" + at(20) + "-" + at(300), mainFrame(300));
+    int textCloses = 0, noticeCloses = 0;
+    for (int k = 60; k <= 300; ++k) {
+        textCloses += r.main(k).text[0] == PhaseClosing && r.main(k - 1).text[0] != PhaseClosing;
+        noticeCloses += r.main(k).notice[0] == PhaseClosing && r.main(k - 1).notice[0] != PhaseClosing;
+    }
+    EXPECT_GE(textCloses, 3);
+    EXPECT_GE(noticeCloses, 3);
+}
+
+TEST(MainLoop, PagingInTheTextWindow) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        int frame;
+        int page;
+    };
+    const Case cases[] = {
+        {"Left at page 1", "Left@" + at(20) + "-" + at(30), 30, 1},
+        {"Right while fading in", "Right@" + at(5) + "-" + at(15), 16, 1},
+        {"Right once", "Right@" + at(20), 21, 2},
+        {"held Right: the change frame", "Right@" + at(20) + "-" + at(200), 22, 3},
+        {"held Right: the frame after", "Right@" + at(20) + "-" + at(200), 23, 3},
+        {"held Right stops at 12", "Right@" + at(20) + "-" + at(200), 200, 12},
+        {"Left back from 12", "Right@" + at(20) + "-" + at(50) + ",Left@" + at(60), 61, 11},
+        {"F2 fading: no paging", "F2@" + at(20) + ",Right@" + at(22) + "-" + at(30), 30, 1},
+    };
+    for (const Case& c : cases) {
+        ShowRun r = run(c.keys, mainFrame(c.frame));
+        EXPECT_EQ(r.main(c.frame).pageNumber, c.page) << c.name;
+    }
+    // Every second frame: the change frame draws no text and blocks the next; the one after draws the page.
+    ShowRun r = run("Right@" + at(40) + "-" + at(45), mainFrame(46));
+    for (int k = 40; k <= 45; ++k) EXPECT_EQ(r.main(k).pageNumber, 2 + (k - 40) / 2) << k;
+    EXPECT_EQ(r.main(40).hash, r.main(42).hash) << "a change frame shows the page without text";
+    EXPECT_NE(r.main(41).hash, r.main(43).hash) << "pages 2 and 3 differ";
+}
+
+TEST(PhotoTour, OrderMappingAndCrossFade) {
+    std::map<int, Rgb565> photoPixel;
+    std::map<int, int> nextArrow, prevArrow;
+    // F3 at frame 20 fades the photos in over frames 20..35; Right held from 40 changes at 40, 56, 72, ...
+    ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + "-" + at(400), mainFrame(400), fixtureRoot(),
+                [&](int n, const std::vector<Rgb565>& f) {
+                    photoPixel[n] = pixelAt(f, 320, 200);
+                    nextArrow[n] = nextArrowAlpha;
+                    prevArrow[n] = prevArrowAlpha;
+                });
+    EXPECT_EQ(r.main(35).screenMode, ModePhoto);
+    EXPECT_EQ(r.main(34).screenMode, ModeNone);
+    const int fileOfPhoto[] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
+    EXPECT_EQ(photoPixel[mainFrame(38)], photoFileColour(1));
+    for (int photo = 2; photo <= 9; ++photo) {
+        int change = 40 + 16 * (photo - 2);
+        EXPECT_EQ(r.main(change).photoNumber, photo);
+        EXPECT_EQ(r.main(change).photo[0], PhaseChange);
+        EXPECT_EQ(r.main(change + 15).photo[3], 0) << "the cross-fade ends after 16 frames";
+        // The frame after the change completes shows the new photo opaque only if no new change starts;
+        // the last frame of each cross-fade draws it at 240 over the outgoing one at 15.
+        EXPECT_NE(photoPixel[mainFrame(change + 8)], photoFileColour(fileOfPhoto[photo - 1]));
+    }
+    EXPECT_EQ(r.main(400).photoNumber, 9);
+    EXPECT_EQ(photoPixel[mainFrame(400)], photoFileColour(9));
+    EXPECT_EQ(shownCaption.x, 45);
+    // At photo 9 the next arrow is steady and the previous one blinks.
+    EXPECT_EQ(nextArrow[mainFrame(399)], 255);
+    int prevDims = 0;
+    for (int k = 300; k < 400; ++k) prevDims += prevArrow[mainFrame(k)] == 80;
+    EXPECT_EQ(prevDims, 50);
+}
+
+TEST(PhotoTour, PhotoFourShowsThePictureOfPht5) {
+    std::map<int, Rgb565> photoPixel;
+    std::map<int, std::string> line;
+    ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + ",Right@" + at(60) + ",Right@" + at(80), mainFrame(110),
+                fixtureRoot(), [&](int n, const std::vector<Rgb565>& f) {
+                    photoPixel[n] = pixelAt(f, 320, 200);
+                    line[n] = photoLine;
+                });
+    EXPECT_EQ(r.main(100).photoNumber, 4);
+    EXPECT_EQ(line[mainFrame(100)], "Photo 4 of 9");
+    EXPECT_EQ(photoPixel[mainFrame(100)], photoFileColour(5));
+    EXPECT_STREQ(shownCaption.text, captionTable[3].text);
+}
+
+TEST(PhotoTour, ArrowsBlinkAtPhotoOne) {
+    std::map<int, int> nextArrow, prevArrow;
+    run("F3@" + at(20), mainFrame(100), fixtureRoot(), [&](int n, const std::vector<Rgb565>&) {
+        nextArrow[n] = nextArrowAlpha;
+        prevArrow[n] = prevArrowAlpha;
+    });
+    // Counting starts in the first open frame (36): 255 for ten frames, 80 for ten.
+    for (int k = 36; k < 100; ++k) {
+        EXPECT_EQ(prevArrow[mainFrame(k)], 255) << k;
+        int tick = (k - 36) % 20;
+        EXPECT_EQ(nextArrow[mainFrame(k)], tick >= 9 && tick < 19 ? 80 : 255) << k;
+    }
+}
+
+TEST(PhotoTour, CrossFadeAbandonedByF1) {
+    std::map<int, Rgb565> photoPixel;
+    // Right at 40 starts the change to photo 2; F1 at 45 closes the window with the old photo.
+    ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + ",F1@" + at(45) + ",F3@" + at(100), mainFrame(140), fixtureRoot(),
+                [&](int n, const std::vector<Rgb565>& f) { photoPixel[n] = pixelAt(f, 320, 200); });
+    EXPECT_EQ(r.main(45).photo[0], PhaseClosing);
+    EXPECT_EQ(r.main(45).photoNumber, 2);
+    EXPECT_EQ(r.main(60).photo[0], PhaseIdle);
+    EXPECT_EQ(r.main(60).screenMode, ModeNone) << "the photo's fade-out leaves no window open";
+    EXPECT_EQ(r.main(62).screenMode, ModeText);
+    // Opened again: photo 1's picture under the number 2.
+    EXPECT_EQ(r.main(130).screenMode, ModePhoto);
+    EXPECT_EQ(r.main(130).photoNumber, 2);
+    EXPECT_EQ(photoPixel[mainFrame(130)], photoFileColour(1));
+}
+
+TEST(StartUp, FailuresGiveTheirLinesAndExitCode) {
+    struct Case {
+        const char* missing;
+        const char* out;
+    };
+    const std::string open = "ptc error: Could not open file.\n";
+    const std::string openThenCreate = open + "ptc error: Could not create surface.\n";
+    const Case cases[] = {
+        {"GFX/LTN.PAK", "c"}, {"GFX/LP.PAK", "c"},       {"GFX/LB.PAK", "o"},       {"GFX/MAINPAGE.PAK", "o"},
+        {"GFX/PANEL.PAK", "c"}, {"GFX/LOGOSIK.PAK", "c"}, {"GFX/AR_R.PAK", "c"},    {"GFX/AR_L.PAK", "o"},
+        {"GFX/PHT1.PAK", "c"}, {"GFX/PHT3.PAK", "o"},      {"GFX/PHT4.PAK", "c"},    {"GFX/PHT5.PAK", "o"},
+        {"GFX/PHT8.PAK", "c"}, {"GFX/PHT9.PAK", "o"},      {"INVITE.PAK", "o"},
+    };
+    for (const Case& c : cases) {
+        ShowRun r = run("", 100, fixtureWithout("missing", {c.missing}));
+        EXPECT_EQ(r.result.exitCode, 1) << c.missing;
+        EXPECT_EQ(r.out, c.out[0] == 'c' ? openThenCreate : open) << c.missing;
+    }
+    ShowRun corrupt = run("", 100, fixtureWithout("corrupt", {}, {"GFX/PHT2.PAK"}));
+    EXPECT_EQ(corrupt.result.exitCode, 1);
+    EXPECT_EQ(corrupt.out, "ptc error: Could not unpack file.\nptc error: Could not create surface.\n");
+    // The music is not needed: the fixture has none, and a run with it missing ends normally.
+    ShowRun silent = run("", mainFrame(5));
+    EXPECT_EQ(silent.result.exitCode, 0);
+}
+
+TEST(StartUp, NoDisplayReportsAndUnwinds) {
+    HeadlessDisplay display;
+    display.refuseOpen = true;
+    Console console(display);
+    testing::internal::CaptureStdout();
+    int code = runLantern(console);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ptc error: Could not initialize.\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(keyboardHandlerInstalled());
+    EXPECT_EQ(surfacesCreated, 0);
+}
