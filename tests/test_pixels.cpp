@@ -130,6 +130,15 @@ TEST_F(PixelPrimitives, SourceIsReadAsOnePackedArray) {
     }
 }
 
+// A surface blitted onto itself reads each source pixel after the writes before it, as one pixel at a time would.
+TEST_F(PixelPrimitives, BlitOntoItselfKeepsPixelOrder) {
+    Surface s;
+    make(s, 20, 1);
+    for (int i = 0; i < 20; ++i) pixels(s)[i] = static_cast<Rgb565>(i + 1);
+    blitKeyed(console, s, s, 1, 0, 19, 1, 0);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(s.pixels()[i], 1) << i;
+}
+
 TEST_F(PixelPrimitives, EmptyTransfersDrawNothing) {
     struct Case { int width, height; };
     const Case cases[] = {{0, 4}, {6, 0}, {0, 0}, {-3, 4}, {6, -1}, {INT_MIN, INT_MIN}};

@@ -1,5 +1,4 @@
-// The per-pixel steps shared by the primitives and the font, inline so that the lock around every
-// written pixel costs no more than a test.
+// The per-pixel steps shared by the primitives and the font, inline so that they compile to plain loops.
 #pragma once
 
 #include <cstddef>
@@ -16,34 +15,51 @@ inline bool inside(const Surface& surface, int x, int y) {
            static_cast<unsigned>(y) < static_cast<unsigned>(surface.height());
 }
 
-inline Rgb565 blend(unsigned colour, unsigned old, unsigned alpha) {
-    unsigned a = alpha & 255, rest = 256 - a;
-    unsigned r = ((colour >> 11 & 31) * a + (old >> 11) * rest) >> 8;
-    unsigned g = ((colour >> 5 & 63) * a + (old >> 5 & 63) * rest) >> 8;
-    unsigned b = ((colour & 31) * a + (old & 31) * rest) >> 8;
+// Per channel (colour * a + old * (256 - a)) >> 8. Every sum fits in 16 bits (at most 63 * 256), so the
+// arithmetic is kept 16 bits wide, which lets the compiler blend eight pixels at once.
+inline Rgb565 blend(Rgb565 colour, Rgb565 old, std::uint16_t a) {
+    using U = std::uint16_t;
+    const U rest = static_cast<U>(256 - a);
+    const U r = static_cast<U>(static_cast<U>((colour >> 11) * a) + static_cast<U>((old >> 11) * rest)) >> 8;
+    const U g = static_cast<U>(static_cast<U>((colour >> 5 & 63) * a) + static_cast<U>((old >> 5 & 63) * rest)) >> 8;
+    const U b = static_cast<U>(static_cast<U>((colour & 31) * a) + static_cast<U>((old & 31) * rest)) >> 8;
     return static_cast<Rgb565>(r << 11 | g << 5 | b);
+}
+
+inline std::uint16_t alphaByte(int alpha) { return static_cast<std::uint16_t>(alpha & 255); }
+
+// Pixel (x, y) of a locked surface, addressed through its pitch.
+inline Rgb565& pixelAt(void* base, std::ptrdiff_t pitch, int x, int y) {
+    return *reinterpret_cast<Rgb565*>(static_cast<std::uint8_t*>(base) + y * pitch + std::ptrdiff_t{2} * x);
 }
 
 // Locks the surface for one pixel inside it, lets write change that pixel, unlocks. A failed lock is
 // reported and the pixel skipped.
 template <class Write>
 inline void withLockedPixel(Console& console, Surface& surface, int x, int y, Write write) {
-    std::ptrdiff_t pitch = surface.pitch();
-    auto* base = static_cast<std::uint8_t*>(surface.lock());
+    const std::ptrdiff_t pitch = surface.pitch();
+    void* base = surface.lock();
     if (base == nullptr) {
         reportKitError(console, LockFailure);
         return;
     }
-    write(*reinterpret_cast<Rgb565*>(base + y * pitch + std::ptrdiff_t{2} * x));
+    write(pixelAt(base, pitch, x, y));
     surface.unlock();
 }
 
-inline void storeAt(Console& console, Surface& surface, int x, int y, unsigned colour) {
-    withLockedPixel(console, surface, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
-}
-
-inline void blendAt(Console& console, Surface& surface, int x, int y, unsigned colour, unsigned alpha) {
-    withLockedPixel(console, surface, x, y, [colour, alpha](Rgb565& p) { p = blend(colour, p, alpha); });
+// A run of pixels of row y starting at column x. A surface's lock cannot change while its own pixels are
+// written, so when the first lock holds, fast(row + x) writes the whole run under it. When it fails,
+// slow() goes pixel by pixel through withLockedPixel, so that every pixel to be written is reported.
+template <class Fast, class Slow>
+inline void writeRun(Surface& surface, int x, int y, Fast fast, Slow slow) {
+    const std::ptrdiff_t pitch = surface.pitch();
+    void* base = surface.lock();
+    if (base == nullptr) {
+        slow();
+        return;
+    }
+    fast(&pixelAt(base, pitch, x, y));
+    surface.unlock();
 }
 
 }  // namespace pixel_ops

@@ -10,37 +10,80 @@ using namespace pixel_ops;
 int fadeLevel = 0;
 
 void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour) {
-    if (inside(surface, x, y)) storeAt(console, surface, x, y, colour);
+    if (!inside(surface, x, y)) return;
+    withLockedPixel(console, surface, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
 }
 
 void blendPixel(Console& console, Surface& surface, int x, int y, unsigned colour, int alpha) {
-    if (inside(surface, x, y)) blendAt(console, surface, x, y, colour, static_cast<unsigned>(alpha));
+    if (!inside(surface, x, y)) return;
+    const auto c = static_cast<Rgb565>(colour);
+    const auto a = alphaByte(alpha);
+    withLockedPixel(console, surface, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
 }
 
 namespace {
 
-// Runs visit(sourcePixel, xx, yy) for every pixel of a width x height transfer to (x, y) that lands inside
-// the destination and whose packed source index lies inside the source. Clipping is worked out once per
-// row, so the inner loop is a plain run. Wide arithmetic keeps huge sizes and offsets from overflowing.
-template <class Visit>
-void forEachTransferPixel(Surface& source, const Surface& destination, int x, int y, int width, int height,
-                          Visit visit) {
+// The rows and columns of a width x height transfer to (x, y) that land inside the destination, with
+// source pixel number row * width + column kept inside the source. Wide arithmetic keeps huge sizes and
+// offsets from overflowing.
+struct Transfer {
+    std::int64_t rowBegin, rowEnd, columnBegin, columnEnd, width, count;
+
+    Transfer(const Surface& source, const Surface& destination, int x, int y, int w, int h)
+        : rowBegin(std::max<std::int64_t>(0, -std::int64_t{y})),
+          rowEnd(std::min<std::int64_t>(h, std::int64_t{destination.height()} - y)),
+          columnBegin(std::max<std::int64_t>(0, -std::int64_t{x})),
+          columnEnd(std::min<std::int64_t>(w, std::int64_t{destination.width()} - x)),
+          width(w),
+          count(std::int64_t{source.width()} * source.height()) {}
+
+    // Where a row's columns end: at the destination's edge or where the source runs out.
+    std::int64_t rowColumnEnd(std::int64_t row) const { return std::min(columnEnd, count - row * width); }
+};
+
+// out[i] = pixel(in[i], out[i]) for runs that do not overlap. Blocks of eight let the compiler use
+// vector instructions.
+template <class Pixel>
+void mapDisjointRun(const Rgb565* __restrict in, Rgb565* __restrict out, int n, Pixel pixel) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) out[i + k] = pixel(in[i + k], out[i + k]);
+    for (; i < n; ++i) out[i] = pixel(in[i], out[i]);
+}
+
+// to[i] = pixel(from[i], to[i]) for a run; a surface blitted onto itself keeps the plain order.
+template <class Pixel>
+void mapRun(const Rgb565* from, Rgb565* to, int n, Pixel pixel) {
+    if (from < to + n && to < from + n) {
+        for (int i = 0; i < n; ++i) to[i] = pixel(from[i], to[i]);
+        return;
+    }
+    mapDisjointRun(from, to, n, pixel);
+}
+
+// The source is locked once for the whole transfer and read as one packed array; pixel(p, old) gives the
+// new destination pixel, and skip(p) names the source pixels that write nothing. Nothing is drawn from a
+// source that cannot be locked.
+template <class Skip, class Pixel>
+void blit(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height, Skip skip,
+          Pixel pixel) {
     const auto* pixels = static_cast<const Rgb565*>(source.lock());
     if (pixels == nullptr) return;
     if (width > 0 && height > 0) {
-        const std::int64_t count = std::int64_t{source.width()} * source.height();
-        const std::int64_t rowBegin = std::max<std::int64_t>(0, -std::int64_t{y});
-        const std::int64_t rowEnd = std::min<std::int64_t>(height, std::int64_t{destination.height()} - y);
-        const std::int64_t columnBegin = std::max<std::int64_t>(0, -std::int64_t{x});
-        const std::int64_t columnEnd = std::min<std::int64_t>(width, std::int64_t{destination.width()} - x);
-        for (std::int64_t row = rowBegin; row < rowEnd; ++row) {
-            const std::int64_t first = row * width;
-            const std::int64_t end = std::min(columnEnd, count - first);
-            if (columnBegin >= end) break;  // the source ran out
-            const Rgb565* from = pixels + first;
-            const int yy = static_cast<int>(y + row);
-            for (auto column = static_cast<int>(columnBegin); column < end; ++column)
-                visit(from[column], x + column, yy);
+        const Transfer t(source, destination, x, y, width, height);
+        for (std::int64_t row = t.rowBegin; row < t.rowEnd; ++row) {
+            const std::int64_t end = t.rowColumnEnd(row);
+            if (t.columnBegin >= end) break;  // the source ran out
+            const Rgb565* from = pixels + row * t.width + t.columnBegin;
+            const int n = static_cast<int>(end - t.columnBegin);
+            const int xx = static_cast<int>(x + t.columnBegin), yy = static_cast<int>(y + row);
+            writeRun(
+                destination, xx, yy, [&](Rgb565* to) { mapRun(from, to, n, pixel); },
+                [&] {
+                    for (int i = 0; i < n; ++i)
+                        if (!skip(from[i]))
+                            withLockedPixel(console, destination, xx + i, yy, [&](Rgb565& p) { p = pixel(from[i], p); });
+                });
         }
     }
     source.unlock();
@@ -51,25 +94,23 @@ void forEachTransferPixel(Surface& source, const Surface& destination, int x, in
 void blitKeyed(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                unsigned key) {
     const auto k = static_cast<Rgb565>(key);
-    forEachTransferPixel(source, destination, x, y, width, height, [&](Rgb565 p, int xx, int yy) {
-        if (p != k) storeAt(console, destination, xx, yy, p);
-    });
+    blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
+         [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
 }
 
 void blitAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                int alpha) {
-    const auto a = static_cast<unsigned>(alpha);
-    forEachTransferPixel(source, destination, x, y, width, height,
-                         [&](Rgb565 p, int xx, int yy) { blendAt(console, destination, xx, yy, p, a); });
+    const auto a = alphaByte(alpha);
+    blit(console, source, destination, x, y, width, height, [](Rgb565) { return false; },
+         [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
 }
 
 void blitKeyedAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                     int alpha, unsigned key) {
-    const auto a = static_cast<unsigned>(alpha);
+    const auto a = alphaByte(alpha);
     const auto k = static_cast<Rgb565>(key);
-    forEachTransferPixel(source, destination, x, y, width, height, [&](Rgb565 p, int xx, int yy) {
-        if (p != k) blendAt(console, destination, xx, yy, p, a);
-    });
+    blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
+         [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
 }
 
 void drawPanelFadeStep(Console& console, Surface& backBuffer, Surface& panel) {
