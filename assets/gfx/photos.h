@@ -170,7 +170,11 @@ inline Canvas mainExit() {
                 // glass front: the square outside, framed by mullions
                 float gx = x, gy = y;
                 Rgb out = duskSky(gx * 2, gy - 38, 72, 8);
-                if (gy > 92 + 6 * valueNoise(gx, 0, 18, 9)) out = hex(0x2a2848);
+                int block = static_cast<int>(gx / 14);
+                if (gy > 80 + 14 * hash01(block, 0, 9)) {
+                    out = hex(0x2a2848);
+                    if (hash01(static_cast<int>(gx / 3), static_cast<int>(gy / 4), 10) < 0.12f) out = tone::warmWindow * 0.8f;
+                }
                 if (gy > 112) out = hex(0x3a3440);
                 float mx = std::fmod(h.u + 400, 44.0f);
                 bool mullion = mx < 3 || std::abs(h.v + 10) < 2 || std::abs(h.v - 40) < 1.5f || h.v > 86;
@@ -269,36 +273,52 @@ inline Canvas stationOutside() {
 // --- photo 4 (PHT5): the supermarket billboard, the street to the stop -----------------------------------------
 inline Canvas billboard() {
     Canvas c(photoW, photoH);
-    const float hy = 98, vx = 96;
+    const float hy = 98, vx = 90;
     paintAll(c, [&](float x, float y) {
         if (y < hy) return duskSky(x, y, hy, 21);
         float z = 70 / (y - hy + 0.5f), u = (x - vx) * z;
-        if (u > -40 && u < 30) {  // the road with its centre line
-            Rgb col = tone::asphalt * (0.85f + 0.25f * fbm(u, z * 50, 6, 22));
-            if (std::abs(u + 5) < 1.2f && std::fmod(z * 4, 1.0f) < 0.5f) col = hex(0xd8d4c8);
-            return col;
+        float fog = clamp01(z / 14);
+        Rgb col;
+        if (u > -200 && u < -34) {  // the road, its centre line dashed
+            col = tone::asphalt * (0.85f + 0.25f * fbm(u, z * 50, 6, 22));
+            if (std::abs(u + 115) < 1.5f && std::fmod(z * 4, 1.0f) < 0.5f) col = hex(0xd8d4c8);
+            if (std::abs(u + 37) < 1.2f) col = hex(0xb8b4a8);
+        } else if (u >= -34 && u < -28) {
+            col = hex(0x7a7680);
+        } else if (u >= -28 && u < 14) {  // the pavement to the stop
+            int tu = static_cast<int>(std::floor(u / 8)), tz = static_cast<int>(std::floor(z * 20));
+            col = (((tu + tz) & 1) ? hex(0x585464) : hex(0x504c5c)) * (0.92f + 0.14f * hash01(tu, tz, 23));
+        } else {
+            col = hex(0x18221f) * (0.7f + 0.6f * fbm(u, z * 40, 5, 25));
         }
-        if (u >= 30 && u < 34) return hex(0x6a6670);
-        int tu = static_cast<int>(std::floor(u / 10)), tz = static_cast<int>(std::floor(z * 10));
-        return (((tu + tz) & 1) ? hex(0x4c4858) : hex(0x423e4e)) * (0.9f + 0.2f * hash01(tu, tz, 23));
+        return mix(col, hex(0x3a3250), fog * 0.5f);
     });
-    skyline(c, hy + 2, 30, hex(0x24223e), 0.5f, 24);
-    // trees along the road
+    skyline(c, hy + 1, 30, hex(0x24223e), 0.5f, 24);
+    // trees behind the grass
+    for (int i = 0; i < 16; ++i) {
+        float tx = 120 + i * 13 + 6 * hash01(i, 0, 26), top = 62 + 18 * hash01(i, 1, 26);
+        fillEllipse(c, tx, top + 16, 12, 20, hex(0x141c24));
+    }
+    fillRect(c, 112, 88, 320, 99, hex(0x141c24));
+    // the stop at the end of the pavement, people on the way
+    fillRect(c, 86, 92, 98, 100, hex(0x2a3c5a));
+    fillRect(c, 85, 91, 99, 93, hex(0x1a2030));
+    addGlow(c, 92, 96, 10, hex(0x60d0ff), 0.6f);
     for (int i = 0; i < 6; ++i) {
-        float z = 1.2f + i * 0.9f, x = vx - 62 / z, ground = hy + 70 / z, s = 1 / z;
-        fillEllipse(c, x, ground - 46 * s, 15 * s, 20 * s, hex(0x1c2430));
-        strokeLine(c, x, ground, x, ground - 30 * s, 3 * s, hex(0x181418));
+        float z = 0.8f + i * 1.4f;
+        streetLamp(c, vx - 31 / z, hy + 70 / z, 110 / z, -16 / z, 1.6f / z);
     }
-    for (int i = 0; i < 5; ++i) {
-        float z = 1.0f + i * 1.1f;
-        streetLamp(c, vx + 44 / z, hy + 70 / z, 80 / z, -10 / z, 1.4f / z);
+    person(c, vx - 8 / 2.2f, hy + 70 / 2.2f, 76 / 2.2f, hex(0x12101a));
+    // a low railing between the pavement and the grass
+    for (float z = 0.75f; z < 9; z *= 1.25f) {
+        float x = vx + 20 / z, ground = hy + 70 / z;
+        strokeLine(c, x, ground, x, ground - 22 / z, std::max(0.8f, 2.5f / z), hex(0x2a2a34));
     }
-    // the stop far down the street
-    fillRect(c, 103, 88, 116, 99, hex(0x2a3c5a));
-    fillRect(c, 102, 87, 117, 89, hex(0x1a2030));
-    addGlow(c, 110, 92, 8, hex(0x60d0ff), 0.5f);
+    for (float h : {22.0f, 12.0f})
+        strokeLine(c, vx + 20 / 0.75f, hy + (70 - h) / 0.75f, vx + 20 / 9.0f, hy + (70 - h) / 9.0f, 1.3f, hex(0x3a3a46));
+    addGlow(c, 240, 150, 90, 16, hex(0xfff0d0), 0.08f);
     // billboard on two legs, lit from above
-    for (float lx : {200.0f, 278.0f}) fillRect(c, lx - 2, 80, lx + 2, 140, hex(0x22222a));
+    for (float lx : {200.0f, 278.0f}) fillRect(c, lx - 2.5f, 80, lx + 2.5f, 146, hex(0x22222a));
     fillRect(c, 150, 24, 316, 84, hex(0x1a1a22));
     fillRect(c, 153, 27, 313, 81, [](float x, float y) {
         return mix(hex(0xf4f4f8), hex(0xc8d4e8), (y - 27) / 54) * (0.75f + 0.3f * std::exp(-std::pow((x - 233) / 90, 2)));
@@ -315,8 +335,6 @@ inline Canvas billboard() {
         fillRect(c, lx - 5, 16, lx + 5, 19, hex(0x30303a));
         addGlow(c, lx, 26, 16, 10, hex(0xfff0d0), 0.35f);
     }
-    person(c, 60, 160, 50, hex(0x12101a));
-    person(c, 150, 118, 22, hex(0x18141e));
     finish(c, 104);
     return c;
 }
@@ -359,6 +377,7 @@ inline Canvas busStop() {
     fillRect(c, 66, 48, 234, 50, hex(0xb8f4ff));
     addGlow(c, 150, 52, 90, 8, hex(0x40d8ff), 0.55f);
     addGlow(c, 150, 90, 110, 40, hex(0x2080c0), 0.18f);
+    addGlow(c, 150, 132, 100, 7, hex(0x40c8ff), 0.2f);
     // bench, timetable, people waiting
     fillRect(c, 80, 106, 200, 111, hex(0x6a4a30));
     for (float lx : {88.0f, 192.0f}) fillRect(c, lx - 1.5f, 111, lx + 1.5f, 126, frame);
@@ -379,20 +398,20 @@ inline Canvas busStop() {
 inline Canvas theRide() {
     Canvas c(photoW, photoH);
     paintAll(c, [](float x, float y) { return duskSky(x, y + 20, 100, 41); });
-    skyline(c, 96, 50, hex(0x2a2646), 0.9f, 42);
+    skyline(c, 96, 62, hex(0x2a2646), 1.0f, 42);
     fillRect(c, 0, 96, 320, 120, hex(0x2a2a36));
     for (int i = 0; i < 9; ++i) {
         float lx = 10 + i * 38 + 10 * hash01(i, 0, 43);
         strokeLine(c, lx, 100, lx, 52, 2, hex(0x14141c));
-        addGlow(c, lx, 52, 10, tone::sodium, 1.6f);
-        addGlow(c, lx, 52, 4, hex(0xffffff), 1.5f);
+        addGlow(c, lx, 52, 14, 8, tone::sodium, 1.4f);
+        addGlow(c, lx, 52, 6, 3, hex(0xffffff), 1.4f);
     }
     for (int i = 0; i < 6; ++i) {
         float lx = 30 + i * 55 * (0.8f + 0.4f * hash01(i, 1, 43));
         addGlow(c, lx, 108, 5, 2, hex(0xff3a2a), 2.5f);
         addGlow(c, lx + 12, 108, 5, 2, hex(0xff3a2a), 2.5f);
     }
-    motionBlur(c, 0, 125, 0, 319, 34);
+    motionBlur(c, 0, 125, 0, 319, 18);
     // the interior: wall, two windows, the rail and a yellow pole
     Canvas wall(photoW, photoH);
     paintAll(wall, [](float x, float y) {
@@ -493,12 +512,14 @@ inline Canvas showroom() {
     const float hy = 108;
     paintAll(c, [&](float x, float y) {
         if (y < hy) return duskSky(x, y, hy, 61);
-        Rgb col = tone::asphalt * (0.9f + 0.25f * fbm(x, y * 3, 6, 62));
-        float z = 60 / (y - hy + 1), u = (x - 160) * z;
-        if (y > 130 && std::abs(std::fmod(u + 1000, 60.0f) - 30) < 1.2f * z) col = hex(0xc8c8d0);
-        return col;
+        return tone::asphalt * (0.9f + 0.25f * fbm(x, y * 3, 6, 62));
     });
     skyline(c, hy, 28, hex(0x24223e), 0.5f, 63);
+    for (float u = -420; u <= 420; u += 60) {  // parking bays, drawn in perspective from y 134 down
+        auto at = [&](float y) { return 160 + u * (y - hy + 1) / 60; };
+        strokeLine(c, at(134), 134, at(173), 173, 1.3f, hex(0xb8b8c4), 0.8f);
+    }
+    strokeLine(c, 0, 134, 320, 134, 1, hex(0xb8b8c4), 0.7f);
     // the hall: fascia with the sign, the bright glass front
     fillRect(c, 18, 40, 302, 66, [](float, float y) { return mix(hex(0x2a4a9a), hex(0x1a2c64), (y - 40) / 26); });
     fillRect(c, 18, 64, 302, 66, hex(0xd8dce8));
@@ -545,7 +566,7 @@ inline Canvas sideStreet() {
             float height = box.down - h.v, seg = h.z * 160 / 90;
             int house = static_cast<int>(seg);
             if (height > roofLine(h.z)) return duskSky(x, y, 94, 72);
-            Rgb paintCol = mix(hex(0x8a7464), hex(0x6a6a80), hash01(house, 1, 73));
+            Rgb paintCol = mix(hex(0x6a5a54), hex(0x545670), hash01(house, 1, 73));
             col = paintCol * (0.85f + 0.2f * fbm(h.z * 160, h.v, 6, 74));
             float fu = std::fmod(h.z * 160 / 18, 1.0f), fv = std::fmod(height / 22 + 10, 1.0f);
             if (height > 30 && fu > 0.3f && fu < 0.7f && fv > 0.2f && fv < 0.75f) {

@@ -91,13 +91,18 @@ inline void lantern(Canvas& c, float cx, float top, float s) {
     fillRect(c, cx - 33 * s, capBottom, cx + 33 * s, capBottom + 4 * s, metal(cx - 33 * s, cx + 33 * s));
     float glassTop = capBottom + 4 * s, glassBottom = top + 86 * s, flameY = top + 62 * s;
     Shader glass = [=](float x, float y) {
-        float d = std::hypot((x - cx) / (24 * s), (y - flameY) / (34 * s));
-        return ramp(hex(0xfff4c8), hex(0xffb24a), hex(0x9a4414), d, 0.45f);
+        float d = std::hypot((x - cx) / (26 * s), (y - flameY) / (40 * s));
+        return ramp(hex(0xffc468), hex(0xe0782a), hex(0x7a2c0c), d, 0.5f);
     };
     fillPolygon(c, {{cx - 26 * s, glassTop}, {cx + 26 * s, glassTop}, {cx + 22 * s, glassBottom}, {cx - 22 * s, glassBottom}},
                 glass);
+    // the candle under it
+    float fh = 24 * s, ftop = flameY - fh * 0.75f;
+    fillRect(c, cx - 5 * s, ftop + fh + 1 * s, cx + 5 * s, glassBottom, [=](float x, float) {
+        return mix(hex(0xfff0d0), hex(0xc08a50), clamp01(std::abs(x - cx) / (5 * s)));
+    });
+    fillEllipse(c, cx, ftop + fh + 1 * s, 5 * s, 1.5f * s, hex(0xfff8e0));
     // the flame: a teardrop, white at its heart
-    float fh = 26 * s, ftop = flameY - fh * 0.7f;
     auto inFlame = [=](float x, float y) {
         float v = (y - ftop) / fh;
         if (v < 0 || v > 1) return false;
@@ -108,14 +113,11 @@ inline void lantern(Canvas& c, float cx, float top, float s) {
         float d = std::hypot((x - cx) / (5 * s), (y - (ftop + fh * 0.7f)) / (10 * s));
         return ramp(hex(0xffffff), hex(0xfff0a0), hex(0xff9a30), d, 0.5f);
     });
-    fillRect(c, cx - 1.2f * s, ftop + fh * 0.9f, cx + 1.2f * s, glassBottom - 6 * s, hex(0x3a2410));
     // frame bars and base
-    for (float f : {-1.0f, 0.0f, 1.0f}) {
-        float xt = cx + f * 26 * s, xb = cx + f * 22 * s;
-        strokeLine(c, xt, glassTop, xb, glassBottom, (f == 0 ? 2.0f : 3.5f) * s, f == 0 ? hex(0x3a2a1a) : iron,
-                   f == 0 ? 0.55f : 1);
-    }
-    strokeLine(c, cx - 25 * s, glassTop + 20 * s, cx + 25 * s, glassTop + 20 * s, 1.5f * s, hex(0x3a2a1a), 0.5f);
+    for (float f : {-1.0f, 1.0f}) strokeLine(c, cx + f * 26 * s, glassTop, cx + f * 22 * s, glassBottom, 3.5f * s, iron);
+    fillPolygon(c, {{cx - 18 * s, glassTop + 4 * s}, {cx - 12 * s, glassTop + 4 * s}, {cx - 16 * s, glassBottom - 6 * s},
+                    {cx - 20 * s, glassBottom - 6 * s}},
+                hex(0xffe8b0), 0.25f);
     fillPolygon(c, {{cx - 25 * s, glassBottom}, {cx + 25 * s, glassBottom}, {cx + 16 * s, glassBottom + 8 * s},
                     {cx - 16 * s, glassBottom + 8 * s}},
                 metal(cx - 25 * s, cx + 25 * s));
