@@ -19,7 +19,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------------
 // The song. Key of C major, 138 BPM, four rows a beat, one bar is 16 rows, one pattern is four bars.
 // Drum steps: one character a row, repeated to fill the pattern: '.' rest, 'x' hit, 'X' accent, 'o' open hat,
-// '1'..'9' a hit at that loudness. Bass steps follow the bar's chord: 'R' root, 'O' octave, 'F' fifth.
+// '1'..'9' a hit at that loudness. Bass steps follow the bar's chord: 'R' root, 'O' octave.
 // Arp steps pick from the bar's chord voicing: '0'..'2' its voices, '3' the lowest voice an octave up.
 // Lead: one token a row: a note ("E5", "F#4"), '.' holds, '^' releases.
 
@@ -160,14 +160,14 @@ const Chord& findChord(const std::string& name) {
 std::vector<const Chord*> barChords(const Section& s) {
     std::vector<const Chord*> bars;
     for (const std::string& name : words(s.chords)) bars.push_back(&findChord(name));
-    if (bars.size() != Rows / RowsPerBar) throw std::runtime_error(std::string(s.name) + ": need a chord a bar");
+    if (bars.size() != Rows / RowsPerBar) throw std::runtime_error("need a chord a bar");
     return bars;
 }
 
 // The step of a row in a step string that repeats every bar or spans the pattern.
-char stepAt(const char* steps, int row, const char* section) {
+char stepAt(const char* steps, int row) {
     size_t length = std::strlen(steps);
-    if (length != RowsPerBar && length != Rows) throw std::runtime_error(std::string(section) + ": bad step length");
+    if (length != RowsPerBar && length != Rows) throw std::runtime_error(std::string("bad step length of \"") + steps + "\"");
     return steps[static_cast<size_t>(row) % length];
 }
 
@@ -182,25 +182,25 @@ void place(xm::Pattern& p, int row, int channel, std::uint8_t note, int instrume
     }
 }
 
-void addDrums(xm::Pattern& p, const Section& s, const char* steps, int channel, int instrument, int volume) {
+void addDrums(xm::Pattern& p, const char* steps, int channel, int instrument, int volume) {
     for (int row = 0; row < Rows; ++row) {
-        char step = stepAt(steps, row, s.name);
+        char step = stepAt(steps, row);
         int level = step == 'x' ? volume
                     : step == 'X' ? std::min(64, volume + 12)
                     : (step >= '1' && step <= '9') ? (step - '0') * 7
                                                    : 0;
         if (step == 'o' && channel == HatChannel) place(p, row, channel, xm::note(4, 0), OpenHat, OpenHatVolume);
         else if (level > 0) place(p, row, channel, xm::note(4, 0), instrument, level);
-        else if (step != '.') throw std::runtime_error(std::string(s.name) + ": bad drum step");
+        else if (step != '.') throw std::runtime_error(std::string("bad drum step '") + step + "'");
     }
 }
 
 void addBass(xm::Pattern& p, const Section& s, const std::vector<const Chord*>& bars) {
     for (int row = 0; row < Rows; ++row) {
-        char step = stepAt(s.bass, row, s.name);
+        char step = stepAt(s.bass, row);
         if (step == '.') continue;
-        int offset = step == 'R' ? 0 : step == 'O' ? 12 : step == 'F' ? 7 : -1;
-        if (offset < 0) throw std::runtime_error(std::string(s.name) + ": bad bass step");
+        int offset = step == 'R' ? 0 : step == 'O' ? 12 : -1;
+        if (offset < 0) throw std::runtime_error(std::string("bad bass step '") + step + "'");
         std::uint8_t root = parseNote(bars[row / RowsPerBar]->bass);
         place(p, row, BassChannel, static_cast<std::uint8_t>(root + offset), Bass, BassVolume);
     }
@@ -208,9 +208,9 @@ void addBass(xm::Pattern& p, const Section& s, const std::vector<const Chord*>& 
 
 void addArp(xm::Pattern& p, const Section& s, const std::vector<const Chord*>& bars) {
     for (int row = 0; row < Rows; ++row) {
-        char step = stepAt(s.arp, row, s.name);
+        char step = stepAt(s.arp, row);
         if (step == '.') continue;
-        if (step < '0' || step > '3') throw std::runtime_error(std::string(s.name) + ": bad arp step");
+        if (step < '0' || step > '3') throw std::runtime_error(std::string("bad arp step '") + step + "'");
         const Chord& chord = *bars[row / RowsPerBar];
         int voice = step - '0';
         std::uint8_t note = voice == 3 ? parseNote(chord.voicing[0]) + 12 : parseNote(chord.voicing[voice]);
@@ -231,10 +231,14 @@ void addPad(xm::Pattern& p, const std::vector<const Chord*>& bars) {
 }
 
 // The lead, and on its own channel the same line a dotted eighth later and quieter, as a tape echo would.
+// A section without a lead releases the last note of the one before.
 void addLead(xm::Pattern& p, const Section& s) {
     std::vector<std::string> tokens = words(s.lead);
-    if (tokens.empty()) return;
-    if (tokens.size() != Rows) throw std::runtime_error(std::string(s.name) + ": lead needs a token a row");
+    if (tokens.empty()) {
+        p.at(0, LeadChannel).note = p.at(0, EchoChannel).note = xm::KeyOff;
+        return;
+    }
+    if (tokens.size() != Rows) throw std::runtime_error("the lead needs " + std::to_string(Rows) + " tokens, one a row");
     int echoVolume = static_cast<int>(std::lround(s.leadVolume * EchoLevel));
     for (int row = 0; row < Rows; ++row) {
         const std::string& t = tokens[static_cast<size_t>(row)];
@@ -253,9 +257,9 @@ void addLead(xm::Pattern& p, const Section& s) {
 xm::Pattern buildPattern(const Section& s) {
     xm::Pattern p(Rows, ChannelCount);
     std::vector<const Chord*> bars = barChords(s);
-    addDrums(p, s, s.kick, KickChannel, Kick, KickVolume);
-    addDrums(p, s, s.snare, SnareChannel, Snare, HitVolume);
-    addDrums(p, s, s.hats, HatChannel, ClosedHat, HatVolume);
+    addDrums(p, s.kick, KickChannel, Kick, KickVolume);
+    addDrums(p, s.snare, SnareChannel, Snare, HitVolume);
+    addDrums(p, s.hats, HatChannel, ClosedHat, HatVolume);
     addBass(p, s, bars);
     addArp(p, s, bars);
     addPad(p, bars);
@@ -430,7 +434,13 @@ xm::Module compose() {
     m.bpm = Bpm;
     m.orders.assign(std::begin(songOrder), std::end(songOrder));
     m.restart = RestartPosition;
-    for (const Section& s : sections) m.patterns.push_back(buildPattern(s));
+    for (const Section& s : sections) {
+        try {
+            m.patterns.push_back(buildPattern(s));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("section \"") + s.name + "\": " + e.what());
+        }
+    }
     m.instruments = instruments();
     return m;
 }

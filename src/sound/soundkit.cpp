@@ -1,6 +1,7 @@
 #include "sound/soundkit.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,8 +104,23 @@ void SDLCALL fillDevice(void*, Uint8* stream, int length) {
     else std::fill(frames, frames + 2 * count, std::int16_t{0});
 }
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card the ALSA library prints its own errors to stderr; the kit reports nothing. SDL loads the
+// same library, so its error handler set here is the one SDL's calls meet. The library stays loaded.
+void silenceAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr) return;
+    using SetHandler = int (*)(decltype(&ignoreAlsaError));
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaError);
+}
+
 bool startAudio() {
     if (!kit.deviceAllowed) return false;
+    silenceAlsa();
     if (!kit.audioStarted) kit.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     return kit.audioStarted;
 }
