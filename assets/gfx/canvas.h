@@ -65,8 +65,8 @@ struct Canvas {
 
 // Integer hash -> 0..1, the base of all noise.
 inline float hash01(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^
-                      seed * 0xcb1ab31fu;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -120,8 +120,7 @@ inline Shader flat(Rgb c) {
 inline bool insidePolygon(const std::vector<Pt>& p, float x, float y) {
     bool in = false;
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-        if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
-            in = !in;
+        if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x) in = !in;
     return in;
 }
 
@@ -130,15 +129,16 @@ inline void fillPolygon(Canvas& c, const std::vector<Pt>& p, const Shader& shade
     for (Pt q : p) {
         x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     }
-    fillCoverage(c, x0, y0, x1, y1, [&](float x, float y) { return insidePolygon(p, x, y); }, shade, opacity);
+    fillCoverage(
+        c, x0, y0, x1, y1, [&](float x, float y) { return insidePolygon(p, x, y); }, shade, opacity);
 }
 inline void fillPolygon(Canvas& c, const std::vector<Pt>& p, Rgb col, float opacity = 1) {
     fillPolygon(c, p, flat(col), opacity);
 }
 
 inline void fillRect(Canvas& c, float x0, float y0, float x1, float y1, const Shader& shade, float opacity = 1) {
-    fillCoverage(c, x0, y0, x1, y1, [&](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; },
-                 shade, opacity);
+    fillCoverage(
+        c, x0, y0, x1, y1, [&](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, shade, opacity);
 }
 inline void fillRect(Canvas& c, float x0, float y0, float x1, float y1, Rgb col, float opacity = 1) {
     fillRect(c, x0, y0, x1, y1, flat(col), opacity);

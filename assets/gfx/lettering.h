@@ -150,8 +150,7 @@ struct Bits {
     bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && ink[y * w + x]; }
 };
 
-inline Bits layoutText(std::string_view utf8, int spacing = 1) {
-    std::u32string text = decodeUtf8(utf8);
+inline Bits layoutText(std::u32string_view text, int spacing = 1) {
     Bits b;
     for (char32_t c : text) {
         const Glyph* g = findGlyph(c);
@@ -179,6 +178,8 @@ inline Bits layoutText(std::string_view utf8, int spacing = 1) {
     }
     return b;
 }
+
+inline Bits layoutText(std::string_view utf8, int spacing = 1) { return layoutText(decodeUtf8(utf8), spacing); }
 
 // Ink of the pixel grid seen as smooth strokes: outer corners rounded, lone diagonal steps bridged.
 inline bool smoothInk(const Bits& b, float u, float v) {
@@ -214,7 +215,9 @@ inline Mask textMask(std::string_view utf8, int scale, bool smooth, int spacing 
     Bits b = layoutText(utf8, spacing);
     Mask m{b.w * scale, b.h * scale, {}};
     m.a.assign(static_cast<size_t>(m.w) * m.h, 0);
-    auto sample = [&](float u, float v) { return smooth ? smoothInk(b, u, v) : b.at(static_cast<int>(u), static_cast<int>(v)); };
+    auto sample = [&](float u, float v) {
+        return smooth ? smoothInk(b, u, v) : b.at(static_cast<int>(u), static_cast<int>(v));
+    };
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x) {
             float sum = 0;
@@ -257,7 +260,8 @@ inline void stampMask(Canvas& c, const Mask& m, int x0, int y0, const Shader& sh
 inline void addMask(Canvas& c, const Mask& m, int x0, int y0, Rgb light, float strength) {
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
-            if (c.inside(x0 + x, y0 + y)) c.at(x0 + x, y0 + y) = c.at(x0 + x, y0 + y) + light * (m.a[y * m.w + x] * strength);
+            if (c.inside(x0 + x, y0 + y))
+                c.at(x0 + x, y0 + y) = c.at(x0 + x, y0 + y) + light * (m.a[y * m.w + x] * strength);
 }
 
 inline int textWidth(std::string_view utf8, int scale, int spacing = 1) { return layoutText(utf8, spacing).w * scale; }

@@ -24,14 +24,18 @@ struct Picture {
 // PHT4 holds the photo shown fifth (the stop) and PHT5 the one shown fourth (the billboard).
 std::vector<Picture> pictures() {
     std::vector<Picture> list = {
-        {"LTN", paintLogo, Key::Black},          {"LP", paintLoading, Key::Black},
-        {"LB", paintBlock, Key::Black},          {"MAINPAGE", paintMainPage, Key::Black},
-        {"PANEL", paintPanel, Key::Black},      {"LOGOSIK", paintSmallLogo, Key::Black},
+        {"LTN", paintLogo, Key::Black},
+        {"LP", paintLoading, Key::Black},
+        {"LB", paintBlock, Key::Black},
+        {"MAINPAGE", paintMainPage, Key::Black},
+        {"PANEL", paintPanel, Key::Black},
+        {"LOGOSIK", paintSmallLogo, Key::Black},
         {"AR_R", [] { return paintArrow(true); }, Key::Green},
         {"AR_L", [] { return paintArrow(false); }, Key::Green},
     };
     static const char* names[9] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
-    for (int shown = 1; shown <= 9; ++shown) list.push_back({names[shown - 1], [shown] { return paintPhoto(shown); }, Key::Black});
+    for (int shown = 1; shown <= 9; ++shown)
+        list.push_back({names[shown - 1], [shown] { return paintPhoto(shown); }, Key::Black});
     return list;
 }
 
@@ -49,7 +53,8 @@ struct Screen {
                 const std::uint8_t* s = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
                 if (s[3] == 0 || shownRgb565(s) == key) continue;
                 std::uint8_t* d = &rgb[(static_cast<size_t>(sy) * width + sx) * 3];
-                for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>((s[k] * alpha + d[k] * (256 - alpha)) >> 8);
+                for (int k = 0; k < 3; ++k)
+                    d[k] = static_cast<std::uint8_t>((s[k] * alpha + d[k] * (256 - alpha)) >> 8);
             }
     }
 
@@ -58,15 +63,7 @@ struct Screen {
         std::u32string chars = decodeUtf8(utf8);
         for (int pass = 0; pass < 2; ++pass)
             for (size_t i = 0; i < chars.size(); ++i) {
-                std::string one;
-                char32_t cp = chars[i];
-                if (cp < 0x80) {
-                    one = std::string(1, static_cast<char>(cp));
-                } else {
-                    one += static_cast<char>(0xC0 | (cp >> 6));
-                    one += static_cast<char>(0x80 | (cp & 0x3F));
-                }
-                Bits b = layoutText(one);
+                Bits b = layoutText(std::u32string_view(&chars[i], 1));
                 int ox = x + static_cast<int>(i) * 8 - (pass == 0 ? 2 : 0), oy = y - 1 + (pass == 0 ? 2 : 0);
                 std::uint8_t v = pass == 0 ? 0 : 247;
                 for (int gy = 0; gy < b.h; ++gy)
@@ -77,16 +74,21 @@ struct Screen {
     }
 };
 
-const char* const captions[9][3] = {
-    {"Patrząc na infromacje idziecie na prawo...", "150"},
-    {"przez główne wyjście.", "240"},
-    {"Stojąc przy wyjściu (to również jest wejście:) ) z dworca...", "80"},
-    {"kierujcie się w stronę reklamy TESCO, do przystanku.", "105"},
-    {"A to właśnie ten cool przystanek.", "195"},
-    {"...", "310"},
-    {"Jak miniecie ten wielki wierzowiec to wysiądzcie na next przystanku.", "40"},
-    {"Teraz patrząc na salon DAEWOO...", "200"},
-    {"idziecie w uliczkę gdzie jest znak ograniczenia prądkości do 30 km/h.", "45"},
+// The photo window's captions and their x, for judging each photo with its words.
+struct Caption {
+    const char* text;
+    int x;
+};
+const Caption captions[9] = {
+    {"Patrząc na infromacje idziecie na prawo...", 150},
+    {"przez główne wyjście.", 240},
+    {"Stojąc przy wyjściu (to również jest wejście:) ) z dworca...", 80},
+    {"kierujcie się w stronę reklamy TESCO, do przystanku.", 105},
+    {"A to właśnie ten cool przystanek.", 195},
+    {"...", 310},
+    {"Jak miniecie ten wielki wierzowiec to wysiądzcie na next przystanku.", 40},
+    {"Teraz patrząc na salon DAEWOO...", 200},
+    {"idziecie w uliczkę gdzie jest znak ograniczenia prądkości do 30 km/h.", 45},
 };
 
 bool writeScreen(const std::string& path, const Screen& s, std::string& error) {
@@ -104,12 +106,12 @@ bool writeScreen(const std::string& path, const Screen& s, std::string& error) {
 }
 
 // Loading screen at its end, a text page, and each photo as the photo window shows it.
-bool writePreviews(const std::string& dir, const std::vector<Levels>& img, std::string& error) {
+bool writePreviews(const std::string& dir, const std::vector<Picture>& list, const std::vector<Levels>& img,
+                   std::string& error) {
     auto get = [&](const char* name) -> const Levels& {
-        static std::vector<Picture> list = pictures();
-        for (size_t i = 0; i < list.size(); ++i)
-            if (std::strcmp(list[i].name, name) == 0) return img[i];
-        return img[0];
+        size_t i = 0;
+        while (i + 1 < list.size() && std::strcmp(list[i].name, name) != 0) ++i;
+        return img[i];
     };
     Screen loading;
     loading.blit(get("LTN"), 0, 0, -1);
@@ -123,19 +125,21 @@ bool writePreviews(const std::string& dir, const std::vector<Levels>& img, std::
     page.blit(get("MAINPAGE"), 0, 0, -1);
     page.blit(get("PANEL"), 0, 454, 0);
     for (int line = 0; line < 49; ++line)
-        page.text(4, 80 + line * 8, line % 7 == 6 ? "" : "Zapraszamy na party lANtERn'99! Konkursy: demo, intro, muzyka, grafika. Wpisowe 20 zł.");
+        page.text(4, 80 + line * 8,
+                  line % 7 == 6
+                      ? ""
+                      : "Zapraszamy na party lANtERn'99! Konkursy: demo, intro, muzyka, grafika. Wpisowe 20 zł.");
     page.text(20, 420, "Page 1 of 12");
     if (!writeScreen(dir + "/page.png", page, error)) return false;
 
-    static const char* names[9] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
     for (int n = 0; n < 9; ++n) {
         Screen s;
         s.blit(get("MAINPAGE"), 0, 0, -1);
         s.blit(get("PANEL"), 0, 454, 0);
         s.blit(get("AR_R"), 120, 206, 1920);
         s.blit(get("AR_L"), 500, 206, 1920);
-        s.blit(get(names[n]), 160, 120, -1);
-        s.text(std::atoi(captions[n][1]), 350, captions[n][0]);
+        s.blit(img[list.size() - 9 + n], 160, 120, -1);  // the photos close the list, in the order shown
+        s.text(captions[n].x, 350, captions[n].text);
         s.text(20, 420, "Photo " + std::to_string(n + 1) + " of 9");
         if (!writeScreen(dir + "/photo" + std::to_string(n + 1) + ".png", s, error)) return false;
     }
@@ -178,7 +182,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!preview.empty() && !writePreviews(preview, done, error)) {
+    if (!preview.empty() && !writePreviews(preview, list, done, error)) {
         std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
         return 1;
     }

@@ -40,8 +40,14 @@ inline void plate(Canvas& c, float x0, float y0, float x1, float y1, Rgb bg, std
 
 // A right-pointing arrow glyph drawn as a shape.
 inline void arrowRight(Canvas& c, float x, float y, float s, Rgb col) {
-    fillPolygon(c, {{x, y - s * 0.3f}, {x + s * 0.5f, y - s * 0.3f}, {x + s * 0.5f, y - s * 0.6f}, {x + s, y},
-                    {x + s * 0.5f, y + s * 0.6f}, {x + s * 0.5f, y + s * 0.3f}, {x, y + s * 0.3f}},
+    fillPolygon(c,
+                {{x, y - s * 0.3f},
+                 {x + s * 0.5f, y - s * 0.3f},
+                 {x + s * 0.5f, y - s * 0.6f},
+                 {x + s, y},
+                 {x + s * 0.5f, y + s * 0.6f},
+                 {x + s * 0.5f, y + s * 0.3f},
+                 {x, y + s * 0.3f}},
                 col);
 }
 
@@ -49,14 +55,23 @@ inline void arrowRight(Canvas& c, float x, float y, float s, Rgb col) {
 inline void car(Canvas& c, float x, float ground, float len, Rgb paint, bool lit) {
     float h = len * 0.3f, wheel = len * 0.095f;
     Shader body = [=](float, float y) { return mix(paint * 1.25f, paint * 0.55f, clamp01((y - (ground - h)) / h)); };
-    fillPolygon(c, {{x + len * 0.2f, ground - h * 0.58f}, {x + len * 0.33f, ground - h}, {x + len * 0.7f, ground - h},
-                    {x + len * 0.84f, ground - h * 0.58f}},
+    fillPolygon(c,
+                {{x + len * 0.2f, ground - h * 0.58f},
+                 {x + len * 0.33f, ground - h},
+                 {x + len * 0.7f, ground - h},
+                 {x + len * 0.84f, ground - h * 0.58f}},
                 body);
-    fillPolygon(c, {{x + len * 0.26f, ground - h * 0.6f}, {x + len * 0.355f, ground - h * 0.92f},
-                    {x + len * 0.5f, ground - h * 0.92f}, {x + len * 0.5f, ground - h * 0.6f}},
+    fillPolygon(c,
+                {{x + len * 0.26f, ground - h * 0.6f},
+                 {x + len * 0.355f, ground - h * 0.92f},
+                 {x + len * 0.5f, ground - h * 0.92f},
+                 {x + len * 0.5f, ground - h * 0.6f}},
                 hex(0x9ab0d0) * (lit ? 1.0f : 0.45f));
-    fillPolygon(c, {{x + len * 0.52f, ground - h * 0.6f}, {x + len * 0.52f, ground - h * 0.92f},
-                    {x + len * 0.68f, ground - h * 0.92f}, {x + len * 0.78f, ground - h * 0.6f}},
+    fillPolygon(c,
+                {{x + len * 0.52f, ground - h * 0.6f},
+                 {x + len * 0.52f, ground - h * 0.92f},
+                 {x + len * 0.68f, ground - h * 0.92f},
+                 {x + len * 0.78f, ground - h * 0.6f}},
                 hex(0x9ab0d0) * (lit ? 1.0f : 0.45f));
     fillRoundRect(c, x, ground - h * 0.62f, x + len, ground - wheel * 0.6f, len * 0.05f, body);
     strokeLine(c, x + len * 0.03f, ground - h * 0.4f, x + len * 0.97f, ground - h * 0.4f, 1, paint * 1.6f, 0.6f);
@@ -80,7 +95,8 @@ inline Canvas stationHall() {
         Rgb col;
         switch (h.face) {
             case Face::Ceiling:
-                col = ceilingLight(h.u, h.z) > 0 ? tone::fluorescent : hex(0x3c3f4c) * (0.8f + 0.3f * fbm(h.u, h.z * 90, 20, 3));
+                col = ceilingLight(h.u, h.z) > 0 ? tone::fluorescent
+                                                 : hex(0x3c3f4c) * (0.8f + 0.3f * fbm(h.u, h.z * 90, 20, 3));
                 break;
             case Face::Floor: {
                 int tu = static_cast<int>(std::floor(h.u / 26)), tz = static_cast<int>(std::floor(h.z * 160 / 26));
@@ -104,7 +120,8 @@ inline Canvas stationHall() {
             case Face::Back:
                 col = h.v > 20 ? hex(0x54463e) : hex(0xb2a38e);
                 if (std::abs(h.u + 20) < 34 && h.v > -20) col = hex(0x262a3a);  // the passage to the platforms
-                if (std::abs(h.u + 20) < 30 && h.v > -16) col = mix(hex(0x4a5878), hex(0x1a1e2a), clamp01((h.v + 16) / 60));
+                if (std::abs(h.u + 20) < 30 && h.v > -16)
+                    col = mix(hex(0x4a5878), hex(0x1a1e2a), clamp01((h.v + 16) / 60));
                 break;
         }
         return mix(col, hex(0x6a6a74), fog * 0.35f);
@@ -173,7 +190,8 @@ inline Canvas mainExit() {
                 int block = static_cast<int>(gx / 14);
                 if (gy > 80 + 14 * hash01(block, 0, 9)) {
                     out = hex(0x2a2848);
-                    if (hash01(static_cast<int>(gx / 3), static_cast<int>(gy / 4), 10) < 0.12f) out = tone::warmWindow * 0.8f;
+                    if (hash01(static_cast<int>(gx / 3), static_cast<int>(gy / 4), 10) < 0.12f)
+                        out = tone::warmWindow * 0.8f;
                 }
                 if (gy > 112) out = hex(0x3a3440);
                 float mx = std::fmod(h.u + 400, 44.0f);
@@ -201,9 +219,8 @@ inline Canvas mainExit() {
     addGlow(c, 160, 110, 110, 30, hex(0xffb070), 0.14f);
     // pillars in front
     for (float px : {22.0f, 284.0f}) {
-        fillRect(c, px - 14, 0, px + 14, 173, [=](float x, float) {
-            return mix(hex(0x8a7c6c), hex(0x3a322e), clamp01((x - (px - 14)) / 28));
-        });
+        fillRect(c, px - 14, 0, px + 14, 173,
+                 [=](float x, float) { return mix(hex(0x8a7c6c), hex(0x3a322e), clamp01((x - (px - 14)) / 28)); });
     }
     person(c, 132, 132, 44, hex(0x0e0c14));
     person(c, 186, 134, 46, hex(0x120e16));
@@ -315,13 +332,15 @@ inline Canvas billboard() {
         strokeLine(c, x, ground, x, ground - 22 / z, std::max(0.8f, 2.5f / z), hex(0x2a2a34));
     }
     for (float h : {22.0f, 12.0f})
-        strokeLine(c, vx + 20 / 0.75f, hy + (70 - h) / 0.75f, vx + 20 / 9.0f, hy + (70 - h) / 9.0f, 1.3f, hex(0x3a3a46));
+        strokeLine(c, vx + 20 / 0.75f, hy + (70 - h) / 0.75f, vx + 20 / 9.0f, hy + (70 - h) / 9.0f, 1.3f,
+                   hex(0x3a3a46));
     addGlow(c, 240, 150, 90, 16, hex(0xfff0d0), 0.08f);
     // billboard on two legs, lit from above
     for (float lx : {200.0f, 278.0f}) fillRect(c, lx - 2.5f, 80, lx + 2.5f, 146, hex(0x22222a));
     fillRect(c, 150, 24, 316, 84, hex(0x1a1a22));
     fillRect(c, 153, 27, 313, 81, [](float x, float y) {
-        return mix(hex(0xf4f4f8), hex(0xc8d4e8), (y - 27) / 54) * (0.75f + 0.3f * std::exp(-std::pow((x - 233) / 90, 2)));
+        return mix(hex(0xf4f4f8), hex(0xc8d4e8), (y - 27) / 54) *
+               (0.75f + 0.3f * std::exp(-std::pow((x - 233) / 90, 2)));
     });
     fillRect(c, 153, 27, 313, 49, hex(0x1c3a9a));
     Mask word = textMask("SUPERMARKET", 2, false);
@@ -363,9 +382,8 @@ inline Canvas busStop() {
     fillRect(c, 62, 86, 238, 88, frame);
     // side panel with the timetable and a lit poster
     fillPolygon(c, {{238, 48}, {272, 40}, {272, 138}, {238, 128}}, hex(0x6ab0e0), 0.2f);
-    fillPolygon(c, {{246, 60}, {266, 56}, {266, 112}, {246, 114}}, [](float, float y) {
-        return mix(hex(0x2a2a5a), hex(0x10122a), (y - 56) / 58);
-    });
+    fillPolygon(c, {{246, 60}, {266, 56}, {266, 112}, {246, 114}},
+                [](float, float y) { return mix(hex(0x2a2a5a), hex(0x10122a), (y - 56) / 58); });
     addGlow(c, 256, 80, 8, 14, tone::amber, 0.35f);
     lantern(c, 256, 62, 0.26f);
     drawText(c, 248, 96, "'99", 1, tone::gold);
@@ -438,14 +456,12 @@ inline Canvas theRide() {
     fillRect(c, 0, 6, 320, 10, [](float, float y) { return mix(hex(0xd8d0c0), hex(0x5a5248), (y - 6) / 4); });
     fillRect(c, 0, 112, 320, 116, hex(0x1c1814));
     for (float sx : {20.0f, 96.0f, 176.0f, 252.0f}) {
-        fillRoundRect(c, sx, 128, sx + 64, 180, 10, [](float, float y) {
-            return mix(hex(0xa0402c), hex(0x401810), clamp01((y - 128) / 45));
-        });
+        fillRoundRect(c, sx, 128, sx + 64, 180, 10,
+                      [](float, float y) { return mix(hex(0xa0402c), hex(0x401810), clamp01((y - 128) / 45)); });
         fillRect(c, sx + 8, 131, sx + 56, 133, hex(0xd07050), 0.5f);
     }
-    fillRect(c, 231, 0, 239, 173, [](float x, float) {
-        return ramp(hex(0x8a5a08), hex(0xffd040), hex(0x8a5a08), (x - 231) / 8);
-    });
+    fillRect(c, 231, 0, 239, 173,
+             [](float x, float) { return ramp(hex(0x8a5a08), hex(0xffd040), hex(0x8a5a08), (x - 231) / 8); });
     plate(c, 40, 117, 110, 127, hex(0xe8e4d8), "NIE PALIĆ", hex(0xa01818));
     addGlow(c, 160, -10, 160, 20, hex(0xffe8c0), 0.2f);
     finish(c, 106, 0.04f, 0.35f);
@@ -459,12 +475,13 @@ inline Canvas towerBlock() {
     skyline(c, 150, 40, hex(0x2a2646), 0.6f, 52);
     // the tower, narrowing a little towards its top as seen from below
     auto edge = [](float y, float side) { return 160 + side * (52 + 10 * (y - 8) / 142); };
-    fillPolygon(c, {{edge(8, -1), 8}, {edge(8, 1), 8}, {edge(150, 1), 150}, {edge(150, -1), 150}}, [&](float x, float y) {
-        float left = edge(y, -1), right = edge(y, 1), u = (x - left) / (right - left);
-        Rgb col = mix(hex(0x8c8496), hex(0x5c5468), clamp01((y - 8) / 142)) * (0.92f + 0.12f * fbm(x, y, 6, 53));
-        if (u > 0.72f) col = col * 0.7f;  // the shaded corner
-        return col;
-    });
+    fillPolygon(
+        c, {{edge(8, -1), 8}, {edge(8, 1), 8}, {edge(150, 1), 150}, {edge(150, -1), 150}}, [&](float x, float y) {
+            float left = edge(y, -1), right = edge(y, 1), u = (x - left) / (right - left);
+            Rgb col = mix(hex(0x8c8496), hex(0x5c5468), clamp01((y - 8) / 142)) * (0.92f + 0.12f * fbm(x, y, 6, 53));
+            if (u > 0.72f) col = col * 0.7f;  // the shaded corner
+            return col;
+        });
     // windows: rows of floors, every column a flat
     for (int floor = 0; floor < 23; ++floor) {
         float y = 12 + floor * 6;
@@ -474,8 +491,9 @@ inline Canvas towerBlock() {
             if (col == 5) continue;
             float x0 = left + (right - left) * u0, x1 = left + (right - left) * (u0 + 0.055f);
             float h = hash01(col, floor, 54);
-            Rgb w = h < 0.38f ? mix(tone::warmWindow, hex(0xe0903c), hash01(col, floor, 55))
-                  : h < 0.44f ? hex(0x9ab4ff) : hex(0x262c50);
+            Rgb w = h < 0.38f   ? mix(tone::warmWindow, hex(0xe0903c), hash01(col, floor, 55))
+                    : h < 0.44f ? hex(0x9ab4ff)
+                                : hex(0x262c50);
             fillRect(c, x0, y, x1, y + 3.4f, w);
         }
         float sx = left + (right - left) * 0.44f;  // the staircase
@@ -588,7 +606,8 @@ inline Canvas sideStreet() {
             return duskSky(x, y, 94, 72);
         } else {
             col = hex(0x4a4458);
-            if (h.v > -60 && std::fmod(h.u + 200, 20.0f) < 8 && std::fmod(h.v + 200, 14.0f) < 7) col = tone::warmWindow * 0.8f;
+            if (h.v > -60 && std::fmod(h.u + 200, 20.0f) < 8 && std::fmod(h.v + 200, 14.0f) < 7)
+                col = tone::warmWindow * 0.8f;
             if (h.v < -60) return duskSky(x, y, 94, 72);
         }
         return mix(col, hex(0x3a3458), fog * 0.6f);
@@ -615,15 +634,24 @@ inline Canvas sideStreet() {
 // Photo by the number it is shown under.
 inline Canvas paintPhoto(int shown) {
     switch (shown) {
-        case 1: return stationHall();
-        case 2: return mainExit();
-        case 3: return stationOutside();
-        case 4: return billboard();
-        case 5: return busStop();
-        case 6: return theRide();
-        case 7: return towerBlock();
-        case 8: return showroom();
-        default: return sideStreet();
+        case 1:
+            return stationHall();
+        case 2:
+            return mainExit();
+        case 3:
+            return stationOutside();
+        case 4:
+            return billboard();
+        case 5:
+            return busStop();
+        case 6:
+            return theRide();
+        case 7:
+            return towerBlock();
+        case 8:
+            return showroom();
+        default:
+            return sideStreet();
     }
 }
 

@@ -8,20 +8,15 @@
 namespace gfx {
 
 namespace tone {
-constexpr Rgb night = hex(0x0b1030);
 constexpr Rgb skyHigh = hex(0x18204c);
 constexpr Rgb skyMid = hex(0x4a3f7c);
 constexpr Rgb horizon = hex(0xf0935a);
 constexpr Rgb sodium = hex(0xffa748);
 constexpr Rgb warmWindow = hex(0xffcc78);
 constexpr Rgb fluorescent = hex(0xdff3ff);
-constexpr Rgb concrete = hex(0x737784);
 constexpr Rgb asphalt = hex(0x2b2d3a);
-constexpr Rgb silhouette = hex(0x12152a);
 constexpr Rgb gold = hex(0xffd27a);
 constexpr Rgb amber = hex(0xe8902c);
-constexpr Rgb ember = hex(0x8a3a12);
-constexpr Rgb paper = hex(0xf2e8d6);
 }  // namespace tone
 
 // Evening sky down to the horizon line, with thin stretched clouds.
@@ -80,7 +75,8 @@ inline void person(Canvas& c, float x, float feet, float height, Rgb col) {
 inline void lantern(Canvas& c, float cx, float top, float s) {
     Rgb iron = hex(0x22201f), ironLit = hex(0x6a4a2a);
     auto metal = [&](float x0, float x1) {
-        return [=](float x, float) { return mix(ironLit, iron, clamp01(std::abs((x - (x0 + x1) / 2) / (x1 - x0)) * 2)); };
+        return
+            [=](float x, float) { return mix(ironLit, iron, clamp01(std::abs((x - (x0 + x1) / 2) / (x1 - x0)) * 2)); };
     };
     float ring = top + 6 * s;
     fillEllipse(c, cx, ring, 6 * s, 6 * s, iron);
@@ -94,13 +90,13 @@ inline void lantern(Canvas& c, float cx, float top, float s) {
         float d = std::hypot((x - cx) / (26 * s), (y - flameY) / (40 * s));
         return ramp(hex(0xffc468), hex(0xe0782a), hex(0x7a2c0c), d, 0.5f);
     };
-    fillPolygon(c, {{cx - 26 * s, glassTop}, {cx + 26 * s, glassTop}, {cx + 22 * s, glassBottom}, {cx - 22 * s, glassBottom}},
-                glass);
+    fillPolygon(
+        c, {{cx - 26 * s, glassTop}, {cx + 26 * s, glassTop}, {cx + 22 * s, glassBottom}, {cx - 22 * s, glassBottom}},
+        glass);
     // the candle under it
     float fh = 24 * s, ftop = flameY - fh * 0.75f;
-    fillRect(c, cx - 5 * s, ftop + fh + 1 * s, cx + 5 * s, glassBottom, [=](float x, float) {
-        return mix(hex(0xfff0d0), hex(0xc08a50), clamp01(std::abs(x - cx) / (5 * s)));
-    });
+    fillRect(c, cx - 5 * s, ftop + fh + 1 * s, cx + 5 * s, glassBottom,
+             [=](float x, float) { return mix(hex(0xfff0d0), hex(0xc08a50), clamp01(std::abs(x - cx) / (5 * s))); });
     fillEllipse(c, cx, ftop + fh + 1 * s, 5 * s, 1.5f * s, hex(0xfff8e0));
     // the flame: a teardrop, white at its heart
     auto inFlame = [=](float x, float y) {
@@ -114,12 +110,19 @@ inline void lantern(Canvas& c, float cx, float top, float s) {
         return ramp(hex(0xffffff), hex(0xfff0a0), hex(0xff9a30), d, 0.5f);
     });
     // frame bars and base
-    for (float f : {-1.0f, 1.0f}) strokeLine(c, cx + f * 26 * s, glassTop, cx + f * 22 * s, glassBottom, 3.5f * s, iron);
-    fillPolygon(c, {{cx - 18 * s, glassTop + 4 * s}, {cx - 12 * s, glassTop + 4 * s}, {cx - 16 * s, glassBottom - 6 * s},
-                    {cx - 20 * s, glassBottom - 6 * s}},
+    for (float f : {-1.0f, 1.0f})
+        strokeLine(c, cx + f * 26 * s, glassTop, cx + f * 22 * s, glassBottom, 3.5f * s, iron);
+    fillPolygon(c,
+                {{cx - 18 * s, glassTop + 4 * s},
+                 {cx - 12 * s, glassTop + 4 * s},
+                 {cx - 16 * s, glassBottom - 6 * s},
+                 {cx - 20 * s, glassBottom - 6 * s}},
                 hex(0xffe8b0), 0.25f);
-    fillPolygon(c, {{cx - 25 * s, glassBottom}, {cx + 25 * s, glassBottom}, {cx + 16 * s, glassBottom + 8 * s},
-                    {cx - 16 * s, glassBottom + 8 * s}},
+    fillPolygon(c,
+                {{cx - 25 * s, glassBottom},
+                 {cx + 25 * s, glassBottom},
+                 {cx + 16 * s, glassBottom + 8 * s},
+                 {cx - 16 * s, glassBottom + 8 * s}},
                 metal(cx - 25 * s, cx + 25 * s));
     fillEllipse(c, cx, glassBottom + 10 * s, 5 * s, 3 * s, iron);
     addGlow(c, cx, flameY, 16 * s, hex(0xffd890), 0.6f);

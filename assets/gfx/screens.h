@@ -82,9 +82,9 @@ inline Canvas paintMainPage() {
         float t = (y - 76) / 404;
         Rgb base = mix(hex(0x1a2040), hex(0x0c0f20), clamp01(t));
         float fog = fbm(x, y * 1.5f, 90, 21);
-        return base * (0.82f + 0.36f * fog);
+        return base * (0.82f + 0.36f * fog) + hex(0x1a1c3a) * smoothstep(340, 470, y);
     });
-    skyline(c, 480, 70, hex(0x0e1124), 0.22f, 8);
+    skyline(c, 480, 70, hex(0x0b0d1c), 0.22f, 8);
     fillRect(c, 0, 0, 640, 72, [](float x, float y) {
         Rgb col = mix(hex(0x2a2a4e), hex(0x151a34), y / 72);
         return col * (0.9f + 0.2f * fbm(x, y, 40, 22));
@@ -116,9 +116,8 @@ inline Canvas paintPanel() {
     for (int i = 0; i < 4; ++i) {
         float x = 24 + i * 160;
         int kw = textWidth(entries[i].key, 1);
-        fillRoundRect(c, x, 8, x + kw + 10, 21, 3, [](float, float y) {
-            return mix(hex(0xffd27a), hex(0xc06a20), (y - 8) / 13);
-        });
+        fillRoundRect(c, x, 8, x + kw + 10, 21, 3,
+                      [](float, float y) { return mix(hex(0xffd27a), hex(0xc06a20), (y - 8) / 13); });
         drawText(c, static_cast<int>(x) + 5, 9, entries[i].key, 1, hex(0x2a1406));
         drawText(c, static_cast<int>(x) + kw + 16, 9, entries[i].label, 1, hex(0xf0e4cc));
     }
@@ -138,7 +137,8 @@ inline Canvas paintSmallLogo() {
 inline Canvas paintArrow(bool pointsLeft) {
     Canvas c(15, 9, hex(0x141a30), 0);
     auto px = [&](float x) { return pointsLeft ? x : 15 - x; };
-    fillPolygon(c, {{px(0), 4.5f}, {px(7), 0}, {px(7), 2.5f}, {px(15), 2.5f}, {px(15), 6.5f}, {px(7), 6.5f}, {px(7), 9}},
+    fillPolygon(c,
+                {{px(0), 4.5f}, {px(7), 0}, {px(7), 2.5f}, {px(15), 2.5f}, {px(15), 6.5f}, {px(7), 6.5f}, {px(7), 9}},
                 [](float, float y) { return ramp(hex(0xfff2c0), hex(0xffb448), hex(0xc0601c), y / 9); });
     return c;
 }
