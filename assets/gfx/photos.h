@@ -113,7 +113,7 @@ inline Canvas stationHall() {
                 col = hv > 30 ? hex(0x4a3c36) : hex(0xa49684);
                 if (hv > 28 && hv < 31) col = hex(0x2a2220);
                 float panel = std::fmod(h.u * 160 / 70, 1.0f);
-                if (hv < 25 && hv > -45 && panel > 0.15f && panel < 0.45f) col = hex(0x6a6a78);
+                if (hv < 25 && hv > -45 && panel > 0.15f && panel < 0.45f) col = mix(hex(0x2c2e60), hex(0xa06a78), clamp01((hv + 45) / 70));  // windows: the evening outside
                 col = col * (0.9f + 0.15f * fbm(h.u * 80, hv, 12, 5));
                 break;
             }

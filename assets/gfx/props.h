@@ -61,14 +61,23 @@ inline void windowGrid(Canvas& c, float x0, float y0, float x1, float y1, int co
         }
 }
 
-// A passer-by seen from afar.
+// A passer-by seen from afar: head, shoulders, arms hanging, legs.
 inline void person(Canvas& c, float x, float feet, float height, Rgb col) {
-    float head = height * 0.13f;
-    fillEllipse(c, x, feet - height + head, head * 0.8f, head, col);
-    fillRoundRect(c, x - height * 0.13f, feet - height + head * 1.9f, x + height * 0.13f, feet - height * 0.42f,
-                  height * 0.06f, flat(col));
-    strokeLine(c, x - height * 0.06f, feet - height * 0.45f, x - height * 0.08f, feet, height * 0.1f, col);
-    strokeLine(c, x + height * 0.06f, feet - height * 0.45f, x + height * 0.09f, feet, height * 0.1f, col);
+    float h = height, r = 0.075f * h, top = feet - h + 2.1f * r, waist = feet - 0.47f * h;
+    fillEllipse(c, x, feet - h + r, r * 0.85f, r, col);
+    fillRect(c, x - 0.03f * h, top - 0.6f * r, x + 0.03f * h, top + 1, col);
+    fillPolygon(c,
+                {{x - 0.09f * h, top},
+                 {x + 0.09f * h, top},
+                 {x + 0.13f * h, top + 0.04f * h},
+                 {x + 0.11f * h, waist},
+                 {x - 0.11f * h, waist},
+                 {x - 0.13f * h, top + 0.04f * h}},
+                col);
+    for (float side : {-1.0f, 1.0f}) {
+        strokeLine(c, x + side * 0.12f * h, top + 0.03f * h, x + side * 0.145f * h, feet - 0.5f * h, 0.055f * h, col);
+        strokeLine(c, x + side * 0.055f * h, waist - 0.02f * h, x + side * 0.065f * h, feet, 0.085f * h, col);
+    }
 }
 
 // An old hanging lantern, centred on cx with the top of its ring at `top`; `s` = 1 is 100 pixels tall.
@@ -96,8 +105,8 @@ inline void lantern(Canvas& c, float cx, float top, float s) {
     // the candle under it
     float fh = 24 * s, ftop = flameY - fh * 0.75f;
     fillRect(c, cx - 5 * s, ftop + fh + 1 * s, cx + 5 * s, glassBottom,
-             [=](float x, float) { return mix(hex(0xfff0d0), hex(0xc08a50), clamp01(std::abs(x - cx) / (5 * s))); });
-    fillEllipse(c, cx, ftop + fh + 1 * s, 5 * s, 1.5f * s, hex(0xfff8e0));
+             [=](float x, float) { return mix(hex(0xd8b890), hex(0x8a5a30), clamp01(std::abs(x - cx) / (5 * s))); });
+    fillEllipse(c, cx, ftop + fh + 1 * s, 5 * s, 1.5f * s, hex(0xf0d8b0));
     // the flame: a teardrop, white at its heart
     auto inFlame = [=](float x, float y) {
         float v = (y - ftop) / fh;
@@ -125,7 +134,7 @@ inline void lantern(Canvas& c, float cx, float top, float s) {
                  {cx - 16 * s, glassBottom + 8 * s}},
                 metal(cx - 25 * s, cx + 25 * s));
     fillEllipse(c, cx, glassBottom + 10 * s, 5 * s, 3 * s, iron);
-    addGlow(c, cx, flameY, 16 * s, hex(0xffd890), 0.6f);
+    addGlow(c, cx, flameY - 4 * s, 12 * s, hex(0xffd890), 0.4f);
 }
 
 // A row of low roofs against the sky, a few windows still lit.

@@ -41,8 +41,8 @@ inline Canvas paintLogo() {
     strokeLine(c, 320, 0, 320, 34, 3, hex(0x1a1612));
     for (float y = 4; y < 34; y += 8) fillEllipse(c, 320, y, 2.5f, 4, hex(0x2a2018));
     lantern(c, 320, 30, 2.2f);
-    addGlow(c, 320, 170, 140, hex(0xff9a40), 0.28f);
-    addGlow(c, 320, 170, 60, hex(0xffc070), 0.25f);
+    addGlow(c, 320, 170, 140, hex(0xff9a40), 0.22f);
+    addGlow(c, 320, 160, 60, hex(0xffc070), 0.12f);
     int scale = 10, w = textWidth(partyName, scale);
     goldTitle(c, partyName, 320 - w / 2, 276, scale, 0.55f);
     Mask sub = textMask("iNViTAtiOn", 3, true, 2);
