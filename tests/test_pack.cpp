@@ -142,7 +142,7 @@ TEST(PackRoundTrip, EveryKindOfInput) {
         {"random bytes", randomBytes(20000, 1)},
         {"few symbols", randomBytes(20000, 2, 4)},
         {"text", textSample(30000)},
-        {"16-bit picture", pictureSample(320, 173, 4)},
+        {"16-bit picture across parse blocks", pictureSample(640, 210, 4)},
         {"offsets past 32000", farRepeat},
     };
     for (const Case& c : cases) EXPECT_EQ(roundTrip(c.data), c.data) << c.name;

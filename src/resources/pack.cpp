@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace {
 
 // Parser limits: they bound time and memory on megabytes of input at a small cost in size.
-constexpr unsigned Arrivals = 8;         // distinct last offsets kept per position
-constexpr std::size_t NiceLength = 128;  // a match this long is taken whole, without weighing shorter cuts
-constexpr unsigned SearchDepth = 48;     // tree nodes visited per position
-constexpr std::size_t BlockSize = 1 << 18;
+constexpr unsigned Arrivals = 8;            // distinct last offsets kept per position
+constexpr std::size_t NiceLength = 1024;    // a match this long is taken whole, without weighing shorter cuts
+constexpr unsigned SearchDepth = 48;        // tree nodes visited per position
+constexpr std::size_t BlockSize = 1 << 18;  // positions parsed at once
+constexpr std::uint32_t RepeatReach = 16;   // how many bits behind the best arrival a repeat is still tried
 
 constexpr std::uint32_t NoNode = 0xFFFFFFFFu;
 
@@ -26,11 +28,39 @@ inline std::size_t minExplicitLength(std::size_t distance) {
     return distance < 1280 ? 2 : distance < 32000 ? 3 : 4;
 }
 
+// Every match length is weighed up to DenseLengths; above it only the longest of each gamma cost class
+// and the full length, as the bytes in between are reached nearly as cheaply by the matches that start later.
+constexpr std::size_t DenseLengths = 32;
+
+inline std::size_t nextLength(std::size_t length, std::size_t longest, std::size_t bonus) {
+    if (length < DenseLengths) return length + 1;
+    if (length >= longest) return longest + 1;
+    const std::size_t classEnd = (std::bit_floor(length + 1 - bonus) << 1) - 1 + bonus;
+    return std::min(classEnd, longest);
+}
+
 inline bool isShortMatch(std::size_t distance, std::size_t length) { return distance < 128 && length <= 3; }
 
 inline unsigned explicitBits(std::size_t distance, std::size_t length) {
     if (isShortMatch(distance, length)) return ShortBits;
     return 10 + gammaBits((distance >> 8) + 3) + gammaBits(length - gammaLengthBonus(distance));
+}
+
+// How far a and b agree from `from` on, up to limit; eight bytes at a time.
+inline std::size_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t from, std::size_t limit) {
+    std::size_t len = from;
+    while (len + 8 <= limit) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        if (x != y) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y) : std::countl_zero(x ^ y);
+            return len + static_cast<std::size_t>(bit >> 3);
+        }
+        len += 8;
+    }
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
 }
 
 struct Match {
@@ -66,8 +96,7 @@ private:
                 break;
             }
             const std::uint8_t* seen = data_ + candidate;
-            std::size_t len = std::min(smallerLen, largerLen);
-            while (len < limit && seen[len] == cur[len]) ++len;
+            const std::size_t len = commonLength(cur, seen, std::min(smallerLen, largerLen), limit);
             if (out != nullptr && len >= 2)
                 out[count++] = {static_cast<std::uint32_t>(pos - candidate), static_cast<std::uint32_t>(len)};
             if (len == limit) {  // the new node takes the old one's place
@@ -140,8 +169,7 @@ private:
     void offerAt(std::size_t rel, const Arrival& a) { offer(&slots_[rel * Arrivals], counts_[rel], a); }
 
     std::size_t matchLength(std::size_t pos, std::size_t distance, std::size_t from, std::size_t limit) const {
-        std::size_t len = from;
-        while (len < limit && data_[pos + len] == data_[pos + len - distance]) ++len;
+        std::size_t len = commonLength(data_ + pos, data_ + pos - distance, from, limit);
         return len;
     }
 
@@ -195,7 +223,8 @@ private:
                 break;
             }
             // Shorter lengths go to the nearer matches already seen; a distance is never cheaper than a nearer one.
-            for (std::size_t l = std::max(covered + 1, minExplicitLength(distance)); l <= len; ++l)
+            const std::size_t bonus = gammaLengthBonus(distance);
+            for (std::size_t l = std::max(covered + 1, minExplicitLength(distance)); l <= len; l = nextLength(l, len, bonus))
                 offerAt(rel + l, {here[best].cost + explicitBits(distance, l), static_cast<std::uint32_t>(distance),
                                   static_cast<std::uint32_t>(l), static_cast<std::uint8_t>(best), Code::Explicit, 0});
             covered = len;
@@ -203,7 +232,7 @@ private:
 
         for (unsigned k = 0; k < count; ++k) {
             const std::uint32_t offset = here[k].offset;
-            if (offset == 0) continue;
+            if (offset == 0 || here[k].cost > here[best].cost + RepeatReach) continue;
             const std::size_t len = matchLength(pos, offset, 0, limit);
             const auto from = static_cast<std::uint8_t>(k);
             if (len >= NiceLength) {
@@ -212,7 +241,7 @@ private:
                 jump = std::max(jump, len);
                 continue;
             }
-            for (std::size_t l = 2; l <= len; ++l)
+            for (std::size_t l = 2; l <= len; l = nextLength(l, len, 0))
                 offerAt(rel + l, {here[k].cost + repeatBits(l), offset, static_cast<std::uint32_t>(l), from, Code::Repeat, 0});
         }
         return jump;
