@@ -41,42 +41,56 @@ void mixRow8(Rgb565* __restrict p, const Rgb565* __restrict inkLanes, const Rgb5
     }
 }
 
-// Every pixel of one glyph cell, mix(colour, old) giving the new pixel; NoPaper leaves the background.
-// A cell may hang over any edge: rows and columns are clipped once, the pixels left land in place.
-// Column c >= 8 reads the row's second byte; glyphs wider than 16 are not supported.
+// The part of a glyph cell at (x, y) that lies inside the surface, worked out once per cell. In span,
+// bit 15 stands for column 0; glyphs wider than 16 are not supported.
+struct CellClip {
+    int rowBegin, rowEnd, columnBegin, columnEnd;
+    unsigned span;
+
+    CellClip(const Surface& surface, int x, int y, int width)
+        : rowBegin(clampTo(-std::int64_t{y}, glyphHeight)),
+          rowEnd(clampTo(std::int64_t{surface.height()} - y, glyphHeight)),
+          columnBegin(clampTo(-std::int64_t{x}, std::min(width, 16))),
+          columnEnd(clampTo(std::int64_t{surface.width()} - x, std::min(width, 16))),
+          span((0xFFFFu >> columnBegin) & ~(0xFFFFu >> columnEnd)) {}
+
+    static int clampTo(std::int64_t v, int limit) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, limit)); }
+};
+
+// One row of a cell: ink where inkBits is set, paper elsewhere, only where drawBits is set; mix(colour, old)
+// gives the new pixel. A whole row inside the surface goes through the vector kernel.
+template <class Mix>
+void drawCellRow(Console& console, Surface& surface, int x, int y, const CellClip& clip, unsigned inkBits,
+                 unsigned drawBits, Rgb565 ink, Rgb565 paper, Mix mix) {
+    auto colourAt = [&](int c) { return inkBits & (0x8000u >> c) ? ink : paper; };
+    auto fast = [&](Rgb565* p) {
+        if (clip.span == 0xFF00u) {
+            mixRow8(p, rowLanes[inkBits >> 8].data(), rowLanes[drawBits >> 8].data(), ink, paper, mix);
+            return;
+        }
+        for (int c = clip.columnBegin; c < clip.columnEnd; ++c)
+            if (drawBits & (0x8000u >> c)) p[c - clip.columnBegin] = mix(colourAt(c), p[c - clip.columnBegin]);
+    };
+    auto slow = [&] {
+        for (int c = clip.columnBegin; c < clip.columnEnd; ++c)
+            if (drawBits & (0x8000u >> c))
+                withLockedPixel(console, surface, x + c, y, [&](Rgb565& p) { p = mix(colourAt(c), p); });
+    };
+    writeRun(surface, x + clip.columnBegin, y, fast, slow);
+}
+
+// Every pixel of one glyph cell; NoPaper leaves the background. A cell may hang over any edge: the
+// pixels left inside land in place. Column c >= 8 of a row reads the row's second byte.
 template <class Mix>
 void drawCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper, Mix mix) {
     if (glyph < 0 || glyph > lastCode - firstCode) return;
     const std::uint8_t* bitmap = fontData() + glyph * glyphHeight * bytesPerRow;
-    const int width = std::min(glyphAdvance(static_cast<std::uint8_t>(glyph + firstCode)), 16);
-    const auto rowBegin = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{y}, 0, glyphHeight));
-    const auto rowEnd = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{surface.height()} - y, 0, glyphHeight));
-    const auto columnBegin = static_cast<int>(std::clamp<std::int64_t>(-std::int64_t{x}, 0, width));
-    const auto columnEnd = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{surface.width()} - x, 0, width));
-    if (columnBegin >= columnEnd) return;
-    const unsigned span = (0xFFFFu >> columnBegin) & ~(0xFFFFu >> columnEnd);  // bit 15 is column 0
-    for (int r = rowBegin; r < rowEnd; ++r) {
+    const CellClip clip(surface, x, y, glyphAdvance(static_cast<std::uint8_t>(glyph + firstCode)));
+    for (int r = clip.rowBegin; r < clip.rowEnd; ++r) {
         const std::uint8_t* row = bitmap + r * bytesPerRow;
-        const unsigned inkBits = (row[0] << 8 | row[1]) & span;
-        const unsigned drawBits = paper == NoPaper ? inkBits : span;
-        if (drawBits == 0) continue;
-        auto colourAt = [&](int c) { return inkBits & (0x8000u >> c) ? ink : paper; };
-        auto slow = [&] {
-            for (int c = columnBegin; c < columnEnd; ++c)
-                if (drawBits & (0x8000u >> c))
-                    withLockedPixel(console, surface, x + c, y + r, [&](Rgb565& p) { p = mix(colourAt(c), p); });
-        };
-        writeRun(
-            surface, x + columnBegin, y + r,
-            [&](Rgb565* p) {
-                if (span == 0xFF00u) {
-                    mixRow8(p, rowLanes[inkBits >> 8].data(), rowLanes[drawBits >> 8].data(), ink, paper, mix);
-                    return;
-                }
-                for (int c = columnBegin; c < columnEnd; ++c)
-                    if (drawBits & (0x8000u >> c)) p[c - columnBegin] = mix(colourAt(c), p[c - columnBegin]);
-            },
-            slow);
+        const unsigned inkBits = (row[0] << 8 | row[1]) & clip.span;
+        const unsigned drawBits = paper == NoPaper ? inkBits : clip.span;
+        if (drawBits != 0) drawCellRow(console, surface, x, y + r, clip, inkBits, drawBits, ink, paper, mix);
     }
 }
 

@@ -51,18 +51,28 @@ void mapDisjointRun(const Rgb565* __restrict in, Rgb565* __restrict out, int n, 
     for (; i < n; ++i) out[i] = pixel(in[i], out[i]);
 }
 
-// to[i] = pixel(from[i], to[i]) for a run; a surface blitted onto itself keeps the plain order.
-template <class Pixel>
-void mapRun(const Rgb565* from, Rgb565* to, int n, Pixel pixel) {
-    if (from < to + n && to < from + n) {
+// One row of a transfer, n source pixels from 'from' to (x, y): pixel(p, old) gives the new destination
+// pixel and skip(p) names the source pixels that write nothing. A surface blitted onto itself keeps the
+// plain pixel order, so that later pixels read what earlier ones wrote.
+template <class Skip, class Pixel>
+void blitRow(Console& console, Surface& destination, const Rgb565* from, int x, int y, int n, bool sameSurface,
+             Skip skip, Pixel pixel) {
+    auto fast = [&](Rgb565* to) {
+        if (!sameSurface) {
+            mapDisjointRun(from, to, n, pixel);
+            return;
+        }
         for (int i = 0; i < n; ++i) to[i] = pixel(from[i], to[i]);
-        return;
-    }
-    mapDisjointRun(from, to, n, pixel);
+    };
+    auto slow = [&] {
+        for (int i = 0; i < n; ++i)
+            if (!skip(from[i]))
+                withLockedPixel(console, destination, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
+    };
+    writeRun(destination, x, y, fast, slow);
 }
 
-// The source is locked once for the whole transfer and read as one packed array; pixel(p, old) gives the
-// new destination pixel, and skip(p) names the source pixels that write nothing. Nothing is drawn from a
+// The source is locked once for the whole transfer and read as one packed array. Nothing is drawn from a
 // source that cannot be locked.
 template <class Skip, class Pixel>
 void blit(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height, Skip skip,
@@ -74,16 +84,9 @@ void blit(Console& console, Surface& source, Surface& destination, int x, int y,
         for (std::int64_t row = t.rowBegin; row < t.rowEnd; ++row) {
             const std::int64_t end = t.rowColumnEnd(row);
             if (t.columnBegin >= end) break;  // the source ran out
-            const Rgb565* from = pixels + row * t.width + t.columnBegin;
-            const int n = static_cast<int>(end - t.columnBegin);
-            const int xx = static_cast<int>(x + t.columnBegin), yy = static_cast<int>(y + row);
-            writeRun(
-                destination, xx, yy, [&](Rgb565* to) { mapRun(from, to, n, pixel); },
-                [&] {
-                    for (int i = 0; i < n; ++i)
-                        if (!skip(from[i]))
-                            withLockedPixel(console, destination, xx + i, yy, [&](Rgb565& p) { p = pixel(from[i], p); });
-                });
+            blitRow(console, destination, pixels + row * t.width + t.columnBegin, static_cast<int>(x + t.columnBegin),
+                    static_cast<int>(y + row), static_cast<int>(end - t.columnBegin), &source == &destination, skip,
+                    pixel);
         }
     }
     source.unlock();
