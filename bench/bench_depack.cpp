@@ -180,12 +180,11 @@ void depackSet(benchmark::State& state, const std::string& name) {
     for (const Sample& s : set) inputs.push_back(s.packed);
     Bytes output(1 << 20);
     for (auto _ : state) {
-        // Decoding shifts the tag bytes in place, so each round starts from fresh copies (not timed).
-        state.PauseTiming();
-        for (std::size_t k = 0; k < set.size(); ++k) std::copy(set[k].packed.begin(), set[k].packed.end(), inputs[k].begin());
-        state.ResumeTiming();
-        for (Bytes& in : inputs) {
-            DepackResult r = depack(in.data(), in.size(), output.data(), output.size());
+        // Decoding shifts the tag bytes in place, so each round decodes a fresh copy, as a loader decodes the
+        // buffer it has just read; the copy costs well under 1% of the decode.
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            std::copy(set[k].packed.begin(), set[k].packed.end(), inputs[k].begin());
+            DepackResult r = depack(inputs[k].data(), inputs[k].size(), output.data(), output.size());
             benchmark::DoNotOptimize(r);
         }
         benchmark::ClobberMemory();

@@ -28,7 +28,8 @@ struct DepackResult {
 const char* depackStatusText(DepackStatus status);
 
 // Decodes the stream in input[0, inputSize) into output[0, outputSize). Never reads or writes outside the
-// two buffers; on a fault it stops and leaves the bytes written so far. Output past `written` is untouched.
+// two buffers; on a fault it stops and leaves the bytes written so far. Of the output past `written`, up to
+// 7 bytes may be set to zero (matches are copied in 8-byte blocks); the rest is untouched.
 DepackResult depack(std::uint8_t* input, std::size_t inputSize, std::uint8_t* output, std::size_t outputSize);
 
 // The byte and bit reads of the decoder. Past the end of the input every read yields 0 and the position
@@ -52,14 +53,50 @@ public:
         return bit;
     }
 
-    // Pairs of (value bit, continuation bit) onto v = 1; the smallest value is 2. Saturates far above any
-    // length or distance a buffer can hold, so a hostile stream cannot overflow it.
+    // The code that the next bits open: 0 literal (bit 0), 1 gamma match (1 0), 2 short match (1 1 0),
+    // 3 near byte (1 1 1). Read at once when the current tag byte holds the whole prefix.
+    unsigned readPrefix() {
+        if (bitsLeft_ >= 3) {
+            const unsigned code = prefixCodes[tag_ >> 5];
+            const unsigned used = code == 0 ? 1 : code == 1 ? 2 : 3;
+            tag_ = static_cast<std::uint8_t>(tag_ << used);
+            bitsLeft_ -= used;
+            return code;
+        }
+        if (!readBit()) return 0;
+        if (!readBit()) return 1;
+        return 2 + readBit();
+    }
+
+    // Pairs of (value bit, continuation bit) onto v = 1; the smallest value is 2. The pairs that lie in the
+    // current tag byte are taken at once from a table; the value saturates at 2^31 - 1, far above any length
+    // or distance a buffer can hold, so a hostile stream cannot overflow it.
     std::uint32_t readGamma() {
         std::uint32_t v = 1;
-        do {
-            v = v < 0x40000000u ? (v << 1) | readBit() : (readBit(), 0x7FFFFFFFu);
-        } while (readBit());
-        return v;
+        for (;;) {
+            const GammaStep step = gammaSteps.steps[bitsLeft_][tag_];
+            v = saturate((static_cast<std::uint64_t>(v) << step.pairs) | step.bits);
+            tag_ = static_cast<std::uint8_t>(tag_ << (2 * step.pairs));
+            bitsLeft_ -= 2 * step.pairs;
+            if (step.done) return v;
+            // the pair that crosses into the next tag byte
+            v = saturate((static_cast<std::uint64_t>(v) << 1) | readBit());
+            if (!readBit()) return v;
+        }
+    }
+
+    // Four bits, most significant first.
+    unsigned readNibble() {
+        if (bitsLeft_ >= 4) {
+            const unsigned nibble = tag_ >> 4;
+            tag_ = static_cast<std::uint8_t>(tag_ << 4);
+            bitsLeft_ -= 4;
+            return nibble;
+        }
+        unsigned nibble = readBit() << 3;
+        nibble |= readBit() << 2;
+        nibble |= readBit() << 1;
+        return nibble | readBit();
     }
 
     bool overran() const { return next_ > end_; }
@@ -72,7 +109,23 @@ public:
         if (tagAt_ != nullptr && tagAt_ < end_) *tagAt_ = tag_;
     }
 
+    // What the unread bits of a tag byte hold of a gamma number: whole pairs, their value bits, and whether
+    // the last of them ended the number. Indexed by bits left, then by the tag byte (unread bits at the top).
+    struct GammaStep {
+        std::uint8_t pairs;
+        std::uint8_t bits;
+        bool done;
+    };
+    struct GammaTable {
+        GammaStep steps[9][256];
+    };
+    static const GammaTable gammaSteps;
+
 private:
+    static constexpr std::uint8_t prefixCodes[8] = {0, 0, 0, 0, 1, 1, 2, 3};
+
+    static std::uint32_t saturate(std::uint64_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(v); }
+
     void fetchTag() {
         if (tagAt_ != nullptr && tagAt_ < end_) *tagAt_ = 0;  // all eight bits were shifted out
         tagAt_ = next_;
