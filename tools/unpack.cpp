@@ -74,9 +74,11 @@ Decoded decode(const Bytes& packed, std::size_t capacity) {
 }
 
 std::string faultText(const std::string& in, const DepackResult& r, std::size_t capacity) {
-    std::string text = in + ": " + depackStatusText(r.status);
+    std::string text = in + ": ";
     if (r.status == DepackStatus::OutputOverrun)
-        text += " (" + std::to_string(capacity > 0 ? capacity : LargestOutput) + ")";
+        text += "stream decodes to more than " + std::to_string(capacity > 0 ? capacity : LargestOutput) + " bytes";
+    else
+        text += depackStatusText(r.status);
     return text + " at input offset " + std::to_string(r.inputOffset);
 }
 
