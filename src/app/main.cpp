@@ -5,5 +5,7 @@
 int main() {
     SdlDisplay display;
     Console console(display);
-    return runLantern(console);
+    int code = runLantern(console);
+    quitPlatform();
+    return code;
 }

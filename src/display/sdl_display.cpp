@@ -24,6 +24,10 @@ bool isHeadlessVideoDriver(const char* driver, const char* requested) {
     return requested == nullptr || SDL_strcasecmp(requested, driver) != 0;
 }
 
+void quitPlatform() {
+    SDL_Quit();
+}
+
 bool SdlDisplay::open(int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     videoStarted_ = true;

@@ -31,6 +31,9 @@ private:
     std::chrono::steady_clock::time_point nextRetrace_{};
 };
 
+// Ends SDL altogether at exit.
+void quitPlatform();
+
 // True when SDL's current video driver shows nothing to a person (the off-screen and dummy drivers)
 // and the user did not ask for it by name.
 bool isHeadlessVideoDriver(const char* driver, const char* requested);
