@@ -22,7 +22,7 @@ extern std::uint8_t* InviteText;
 // it ends up black RGB565 like a picture of zeros.
 void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount);
 
-// Reads "DATA\\INVITE.PAK" into InviteText (allocated on the first call, zeroed before decoding).
+// Reads "DATA\\INVITE.PAK" into InviteText, which it allocates zero-filled before decoding.
 void loadInviteText(Console& console);
 
 // Releases InviteText at exit.
