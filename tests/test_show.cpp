@@ -261,3 +261,32 @@ TEST(StartUp, NoDisplayReportsAndUnwinds) {
     EXPECT_FALSE(keyboardHandlerInstalled());
     EXPECT_EQ(surfacesCreated, 0);
 }
+
+TEST(Capture, SameScriptSameFrames) {
+    const std::string keys = "F3@" + at(20) + ",Right@" + at(40) + "-" + at(60) + ",F2@" + at(80);
+    ShowRun first = run(keys, mainFrame(100));
+    ShowRun second = run(keys, mainFrame(100));
+    ASSERT_EQ(first.result.frames.size(), second.result.frames.size());
+    for (size_t i = 0; i < first.result.frames.size(); ++i)
+        EXPECT_EQ(framesTsvRow(first.result.frames[i]), framesTsvRow(second.result.frames[i])) << i;
+}
+
+TEST(Capture, ScriptsAndFrameLists) {
+    struct Case {
+        const char* script;
+        bool ok;
+    };
+    const Case cases[] = {{"F3@40-45,Right@80,Esc@300", true}, {"KP4@1", true}, {"F4@3", false},
+                          {"Right@0", false}, {"Right@9-3", false}, {"Right", false}, {"Right@x", false}};
+    for (const Case& c : cases) {
+        std::vector<KeyHold> keys;
+        std::string error;
+        EXPECT_EQ(parseKeyScript(c.script, keys, error), c.ok) << c.script;
+        EXPECT_EQ(error.empty(), c.ok) << c.script;
+    }
+    std::vector<std::pair<int, int>> ranges;
+    std::string error;
+    ASSERT_TRUE(parseFrameList("1,50,100-120", ranges, error));
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{1, 1}, {50, 50}, {100, 120}}));
+    EXPECT_FALSE(parseFrameList("1,,2", ranges, error));
+}

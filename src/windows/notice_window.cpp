@@ -2,6 +2,7 @@
 
 #include "app/state.h"
 #include "render/font.h"
+#include "windows/fade.h"
 
 const char NoticeText[] = "English version not available, sorry.";
 
@@ -18,10 +19,7 @@ void runNoticeWindow(Console& console, Surface& backBuffer) {
     if (w.phase == PhaseClosing) {
         w.busy = Busy;
         drawNotice(console, backBuffer, w.alpha);
-        if (w.alpha > 0) {
-            w.alpha -= 16;
-            if (w.alpha <= 0) w = WindowState{};
-        }
+        fadeOutStep(w);
     } else if (screenMode == ModeNotice) {
         // Open, it is still drawn blended at 255: a shade below pure white.
         w.opening = 0;
@@ -29,18 +27,8 @@ void runNoticeWindow(Console& console, Surface& backBuffer) {
     } else if (w.opening == 1) {
         w.busy = Busy;
         drawNotice(console, backBuffer, w.alpha);
-        if (w.alpha < 255) {
-            w.alpha += 16;
-            if (w.alpha >= 255) {
-                w.alpha = 255;
-                screenMode = ModeNotice;
-                w.busy = 0;
-            }
-        }
+        fadeInStep(w, ModeNotice);
     } else {
-        w.phase = PhaseIdle;
-        w.alpha = 0;
-        w.busy = Busy;
-        w.opening = 1;
+        startFadeIn(w);
     }
 }

@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "render/font.h"
 #include "render/pixels.h"
+#include "windows/fade.h"
 
 // The captions as the tour reads them, in the Mazovia code page the font draws.
 const Caption captionTable[9] = {
@@ -99,14 +100,9 @@ void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, 
         drawCaption(console, backBuffer, shownCaption, w.alpha);
         drawPhotoLine(console, backBuffer, w.alpha);
         blendPhoto(console, shownPhoto, backBuffer, w.alpha);
-        if (w.alpha > 0) {
-            w.alpha -= 16;
-            if (w.alpha <= 0) {
-                // Closed: nothing is open any more, whatever another window set meanwhile.
-                w = WindowState{};
-                screenMode = ModeNone;
-            }
-        }
+        fadeOutStep(w);
+        // Closed: nothing is open any more, whatever another window set meanwhile.
+        if (w.phase != PhaseClosing) screenMode = ModeNone;
     } else if (w.phase == PhaseChange) {
         drawArrows(console, backBuffer, arrowRImage, arrowLImage, prevArrowAlpha, nextArrowAlpha);
         drawCaption(console, backBuffer, shownCaption, shownAlpha);
@@ -142,15 +138,9 @@ void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, 
         drawArrows(console, backBuffer, arrowRImage, arrowLImage, w.alpha, w.alpha);
         drawCaption(console, backBuffer, shownCaption, w.alpha);
         drawPhotoLine(console, backBuffer, w.alpha);
-        if (w.alpha < 255) {
-            w.alpha += 16;
-            if (w.alpha >= 255) {
-                w.alpha = 255;
-                w.phase = PhaseIdle;
-                screenMode = ModePhoto;
-                w.busy = 0;
-                w.opening = 0;
-            }
+        if (fadeInStep(w, ModePhoto)) {
+            w.phase = PhaseIdle;
+            w.opening = 0;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/state.h"
 #include "render/font.h"
+#include "windows/fade.h"
 #include "resources/loaders.h"
 
 char stagedPage[PageSize + 1];
@@ -39,10 +40,7 @@ void runTextWindow(Console& console, Surface& backBuffer) {
     if (w.phase == PhaseClosing) {
         w.busy = Busy;
         drawPage(console, backBuffer, w.alpha);
-        if (w.alpha > 0) {
-            w.alpha -= 16;
-            if (w.alpha <= 0) w = WindowState{};
-        }
+        fadeOutStep(w);
     } else if (w.phase == PhaseChange) {
         // The frame that takes a new page draws nothing.
         w.phase = PhaseIdle;
@@ -55,18 +53,8 @@ void runTextWindow(Console& console, Surface& backBuffer) {
         drawShadowedText(console, backBuffer, 6, 80, shownPage);
     } else if (w.opening == 1) {
         drawPage(console, backBuffer, w.alpha);
-        if (w.alpha < 255) {
-            w.alpha += 16;
-            if (w.alpha >= 255) {
-                w.alpha = 255;
-                screenMode = ModeText;
-                w.busy = 0;
-            }
-        }
+        fadeInStep(w, ModeText);  // opening stays 1 until the first open frame clears it
     } else {
-        w.phase = PhaseIdle;
-        w.alpha = 0;
-        w.busy = Busy;
-        w.opening = 1;
+        startFadeIn(w);
     }
 }
