@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "display/console.h"
 #include "display/headless.h"
 
@@ -20,4 +22,64 @@ TEST(Conversion, Argb1555ToRgb565Table) {
     s.convertTo(PixelFormat::RGB565);
     s.convertTo(PixelFormat::RGB565);  // a second call changes nothing
     for (int i = 0; i < 10; ++i) EXPECT_EQ(s.pixels()[i], cases[i].screen) << std::hex << cases[i].file;
+}
+
+TEST(Surfaces, CopyToClipsToTheDestination) {
+    HeadlessDisplay display;
+    Console console(display);
+    console.open(640, 480, VIRTUAL16);
+    Surface source, destination;
+    source.create(console, 3, 2, PixelFormat::RGB565);
+    auto* s = static_cast<Rgb565*>(source.lock());
+    for (int i = 0; i < 6; ++i) s[i] = static_cast<Rgb565>(i + 1);
+    struct Case {
+        int x, y;
+        std::vector<Rgb565> expected;  // the 4x3 destination afterwards
+    };
+    const Case cases[] = {
+        {0, 0, {1, 2, 3, 0, 4, 5, 6, 0, 0, 0, 0, 0}},
+        {2, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
+        {-2, -1, {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {3, -1, {0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {4, 0, std::vector<Rgb565>(12, 0)},
+        {-3, 0, std::vector<Rgb565>(12, 0)},
+        {0, 3, std::vector<Rgb565>(12, 0)},
+    };
+    for (const Case& c : cases) {
+        destination.create(console, 4, 3, PixelFormat::RGB565);
+        source.copyTo(destination, c.x, c.y);
+        EXPECT_EQ(std::vector<Rgb565>(destination.pixels(), destination.pixels() + 12), c.expected)
+            << c.x << "," << c.y;
+    }
+}
+
+TEST(Surfaces, LiveOnlyWhileTheConsoleIsOpen) {
+    HeadlessDisplay display;
+    Console console(display);
+    Surface early;
+    early.create(console, 8, 8, PixelFormat::RGB565);
+    EXPECT_FALSE(early.isValid());
+    EXPECT_EQ(early.lock(), nullptr);
+    console.open(640, 480, VIRTUAL16);
+    Surface s;
+    s.create(console, 8, 4, PixelFormat::RGB565);
+    ASSERT_TRUE(s.isValid());
+    EXPECT_EQ(s.pitch(), 16);
+    console.close();
+    console.close();  // harmless twice
+    s.present();      // nothing shown on a closed console
+    EXPECT_EQ(display.presents(), 0);
+    s.destroy();      // allowed after the close
+    EXPECT_FALSE(s.isValid());
+}
+
+TEST(Surfaces, ReportKitErrorClosesFirst) {
+    HeadlessDisplay display;
+    Console console(display);
+    console.open(640, 480, VIRTUAL16);
+    testing::internal::CaptureStdout();
+    reportKitError(console, "Could not lock surface.");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ptc error: Could not lock surface.\n");
+    EXPECT_FALSE(console.isValid());
+    EXPECT_FALSE(display.isOpen());
 }

@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "display/headless.h"
 #include "input/keyboard.h"
+#include "resources/datapath.h"
 #include "fixture_data.h"
 #include "windows/photo_window.h"
 
@@ -289,4 +290,31 @@ TEST(Capture, ScriptsAndFrameLists) {
     ASSERT_TRUE(parseFrameList("1,50,100-120", ranges, error));
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{1, 1}, {50, 50}, {100, 120}}));
     EXPECT_FALSE(parseFrameList("1,,2", ranges, error));
+}
+
+// The screen goes before the music and the keyboard, and the credits come only after all three.
+TEST(StartUp, ShutdownOrder) {
+    struct LoggingDisplay : HeadlessDisplay {
+        void close() override {
+            std::printf("[screen closed, keyboard %s]\n", keyboardHandlerInstalled() ? "installed" : "removed");
+            HeadlessDisplay::close();
+        }
+        void present(const Rgb565* pixels, int width, int height) override {
+            HeadlessDisplay::present(pixels, width, height);
+            if (presents() == mainFrame(3)) keyboardInterrupt(0x01);  // Esc for the next frame
+        }
+    } display;
+    setDataRoot(fixtureRoot());
+    setPausesSkipped(true);
+    Console console(display);
+    testing::internal::CaptureStdout();
+    int code = runLantern(console);
+    std::string out = testing::internal::GetCapturedStdout();
+    setPausesSkipped(false);
+    setDataRoot(".");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, std::string("[screen closed, keyboard installed]\n") + CreditsText);
+    EXPECT_FALSE(keyboardHandlerInstalled());
+    EXPECT_EQ(surfacesCreated, 0);
+    EXPECT_EQ(display.title(), "lANtERn'99 iNViTAtiOn");
 }
