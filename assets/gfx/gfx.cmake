@@ -2,11 +2,7 @@
 # builds it and repaints the PNG sources in this folder, which are committed and packed from there.
 set(LANTERN_GFX_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# Every picture, named as the .PAK file it becomes; the arrows are keyed on pure green, the rest on black.
-set(LANTERN_GFX_PICTURES
-    LTN LP LB MAINPAGE PANEL LOGOSIK AR_R AR_L PHT1 PHT2 PHT3 PHT4 PHT5 PHT6 PHT7 PHT8 PHT9)
-set(LANTERN_GFX_GREEN_KEYED AR_R AR_L)
-
+# cmake/data.cmake packs every PNG here into DATA/GFX, the arrows keyed on pure green and the rest on black.
 add_executable(lantern-paint EXCLUDE_FROM_ALL ${LANTERN_GFX_DIR}/paint.cpp)
 target_link_libraries(lantern-paint PRIVATE PNG::PNG)
 
