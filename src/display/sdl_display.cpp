@@ -51,7 +51,8 @@ bool SdlDisplay::createWindow(int width, int height, bool accelerated) {
     SDL_Rect bounds{0, 0, width, height};
     SDL_GetDisplayBounds(0, &bounds);
     SDL_DisplayMode mode;
-    bool sixtyHertz = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate == 60;
+    // 59.94 Hz is reported as 59 or 60: close enough to let the retrace pace the frames.
+    bool sixtyHertz = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
     Uint32 rendererFlags = accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
