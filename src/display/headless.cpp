@@ -3,16 +3,12 @@
 bool HeadlessDisplay::open(int width, int height) {
     if (refuseOpen) return false;
     open_ = true;
-    width_ = width;
-    height_ = height;
     frame_.assign(static_cast<size_t>(width) * height, 0);
     return true;
 }
 
 void HeadlessDisplay::present(const Rgb565* pixels, int width, int height) {
     if (!open_) return;
-    width_ = width;
-    height_ = height;
     frame_.assign(pixels, pixels + static_cast<size_t>(width) * height);
     ++presents_;
     if (onPresent) onPresent(presents_);

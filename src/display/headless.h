@@ -12,7 +12,7 @@ class HeadlessDisplay : public DisplayBackend {
 public:
     bool open(int width, int height) override;
     void setTitle(const char* title) override { title_ = title; }
-    void waitForRetrace() override { ++retraces_; }
+    void waitForRetrace() override {}
     void present(const Rgb565* pixels, int width, int height) override;
     void close() override { open_ = false; }
 
@@ -23,18 +23,12 @@ public:
 
     bool isOpen() const { return open_; }
     int presents() const { return presents_; }
-    int retraces() const { return retraces_; }
     const std::string& title() const { return title_; }
     const std::vector<Rgb565>& frame() const { return frame_; }
-    int frameWidth() const { return width_; }
-    int frameHeight() const { return height_; }
 
 private:
     bool open_ = false;
     int presents_ = 0;
-    int retraces_ = 0;
-    int width_ = 0;
-    int height_ = 0;
     std::string title_;
     std::vector<Rgb565> frame_;
 };
