@@ -11,10 +11,10 @@ status=0
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 
+# Esc once the first frame is on the screen: it ends at the first frame of the main loop.
 start_lantern
-wait_for_window 1.5
-hold_key Escape
-wait_lantern
+wait_for_window 0
+press_esc_until_exit
 expect_credits "Esc"
 
 start_lantern

@@ -1,32 +1,28 @@
-# The show as a person drives it: wait for the main page, F3, Right, F2, F1, Esc. A screenshot of the open
-# photo tour must be one of the pictures the frame capture tool makes for the same state.
+# The show as a person drives it: wait for the main page, F3, Right, F2, F1, Esc. Each screen must be one of the
+# pictures the frame capture tool makes for the same state.
 BIN=$1
 source "$(dirname "$0")/lib/xvfb.bash"
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 
+# References from the capture tool: the main page with the text open; the open tour at photo 1 (its arrows blink,
+# so a whole blink cycle of frames); the notice open.
+capture_frame "" 82 "$work/main.png"
+(cd "$BIN" && ./lantern-capture --keys "F3@40" --frames 111 --png 92-111 --out "$work/tour" >/dev/null)
+capture_frame "F2@40" 82 "$work/notice.png"
+
 start_lantern
-wait_for_window 2.0                  # loading, and the text fading in
+wait_for_window 0
+wait_for_picture "$work/main.png" || fail "the main page never showed"
 hold_key F3 0.1
-sleep 0.8                            # the photo fade-in is 16 frames
-import -window root -depth 8 "$work/screen.png"
+wait_for_picture "$work"/tour/frame-*.png || fail "the open photo tour matches no captured frame"
+echo "the tour: the screen matches $(basename "$matched")"
 hold_key Right 0.05
 sleep 0.6
 hold_key F2 0.1
-sleep 0.6
+wait_for_picture "$work/notice.png" || fail "the notice matches no captured frame"
 hold_key F1 0.1
 sleep 0.6
-hold_key Escape 0.1
-wait_lantern
+press_esc_until_exit
 expect_credits "the tour"
-
-# The capture tool's frames of the open photo tour at photo 1: the arrows blink, so take a whole blink cycle.
-first=$((32 + 60)); last=$((first + 19))
-(cd "$BIN" && ./lantern-capture --keys "F3@40,Esc@$((last + 1))" --png "$first-$last" --out "$work/capture" >/dev/null)
-for f in "$work"/capture/frame-*.png; do
-  if same_picture "$work/screen.png" "$f"; then
-    echo "the tour: screenshot matches $(basename "$f")"
-    exit 0
-  fi
-done
-fail "the screenshot matches no captured frame of the open photo tour"
+echo "the tour: ok"

@@ -52,6 +52,32 @@ hold_key() {
   xdotool keyup "$1"
 }
 
+# Holds Esc until the program has ended: a person keeps it down until the screen goes.
+press_esc_until_exit() {
+  xdotool keydown Escape
+  wait_lantern
+  xdotool keyup Escape
+}
+
+# The capture tool's picture of frame N of a key script, as the reference a screenshot must equal.
+capture_frame() {  # script frame out.png
+  (cd "$BIN" && ./lantern-capture --keys "$1" --frames "$2" --png "$2" --out "$work/ref" >/dev/null)
+  mv "$work/ref/frame-$(printf %05d "$2").png" "$3"
+}
+
+# Waits until the screen shows one of the given pictures (at most 30 s: loading may be slow on a busy machine).
+wait_for_picture() {
+  for _ in $(seq 100); do
+    import -window root -depth 8 "$work/screen.png"
+    for f in "$@"; do
+      same_picture "$work/screen.png" "$f" && { matched=$f; return 0; }
+    done
+    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out" "$work/err")"
+    sleep 0.2
+  done
+  return 1
+}
+
 # Waits for lantern to end (at most 20 s) and sets status.
 wait_lantern() {
   for _ in $(seq 400); do
