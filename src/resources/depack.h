@@ -36,7 +36,24 @@ DepackResult depack(std::uint8_t* input, std::size_t inputSize, std::uint8_t* ou
 // keeps counting, so a whole code can be read before one check tells whether the input sufficed.
 class PackedReader {
 public:
+    // Where a decode stands: the next unread byte, the current tag byte's place (null before the first) and its
+    // unread bits, at the top.
+    struct Cursor {
+        std::uint8_t* next;
+        std::uint8_t* tagAt;
+        std::uint8_t tag;
+        unsigned bitsLeft;
+    };
+
     PackedReader(std::uint8_t* input, std::size_t size) : begin_(input), next_(input), end_(input + size) {}
+
+    Cursor cursor() const { return {next_, tagAt_, tag_, bitsLeft_}; }
+    void seek(const Cursor& c) {
+        next_ = c.next;
+        tagAt_ = c.tagAt;
+        tag_ = c.tag;
+        bitsLeft_ = c.bitsLeft;
+    }
 
     std::uint8_t readByte() {
         std::uint8_t b = next_ < end_ ? *next_ : 0;
@@ -126,10 +143,11 @@ private:
 
     static std::uint32_t saturate(std::uint64_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(v); }
 
+    // The tag byte is cleared as soon as it is taken; finish() gives the last one its unread bits.
     void fetchTag() {
-        if (tagAt_ != nullptr && tagAt_ < end_) *tagAt_ = 0;  // all eight bits were shifted out
         tagAt_ = next_;
         tag_ = readByte();
+        if (tagAt_ < end_) *tagAt_ = 0;
         bitsLeft_ = 8;
     }
 
