@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +13,9 @@
 #include "resources/mazovia.h"
 #include "resources/pack.h"
 #include "resources/png_file.h"
+#include "tool_files.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 void usage(std::FILE* out) {
     std::fputs("usage: lantern-pack [options] IN OUT.PAK\n"
@@ -45,26 +42,6 @@ bool endsWith(const std::string& s, const char* suffix) {
     for (std::size_t k = 0; k < n; ++k)
         if (std::tolower(static_cast<unsigned char>(s[s.size() - n + k])) != suffix[k]) return false;
     return true;
-}
-
-bool readFile(const std::string& path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
-
-bool parseSize(const char* text, int& width, int& height) {
-    char x = 0, extra = 0;
-    return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X') && width > 0 &&
-           height > 0;
 }
 
 struct Options {
@@ -169,7 +146,7 @@ int main(int argc, char** argv) {
     DepackResult r = depack(check.data(), check.size(), decoded.data(), decoded.size());
     if (!r.ok() || r.written != plain.size() || decoded != plain) return fail(o.in + ": internal error: the stream does not decode back");
 
-    if (!writeFile(o.out, packed)) return fail(o.out + ": cannot write: " + std::strerror(errno));
+    if (!writeFile(o.out, packed.data(), packed.size())) return fail(o.out + ": cannot write: " + std::strerror(errno));
     if (!o.quiet)
         std::printf("%s: %zu bytes packed to %zu (%.1f%%)\n", o.out.c_str(), plain.size(), packed.size(),
                     100.0 * static_cast<double>(packed.size()) / static_cast<double>(plain.size()));

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,10 +11,9 @@
 #include "resources/loaders.h"
 #include "resources/mazovia.h"
 #include "resources/png_file.h"
+#include "tool_files.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t LargestOutput = std::size_t(1) << 28;
 
@@ -35,20 +32,6 @@ void usage(std::FILE* out) {
 int fail(const std::string& message) {
     std::fprintf(stderr, "lantern-unpack: %s\n", message.c_str());
     return 1;
-}
-
-bool readFile(const std::string& path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool writeFile(const std::string& path, const void* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 struct Decoded {
@@ -80,12 +63,6 @@ std::string faultText(const std::string& in, const DepackResult& r, std::size_t 
     else
         text += depackStatusText(r.status);
     return text + " at input offset " + std::to_string(r.inputOffset);
-}
-
-bool parseSize(const char* text, int& width, int& height) {
-    char x = 0, extra = 0;
-    return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X') && width > 0 &&
-           height > 0 && width <= 65536 && height <= 65536;
 }
 
 bool parseCount(const char* text, std::size_t& n) {
