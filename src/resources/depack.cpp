@@ -221,7 +221,8 @@ inline void copyFast(std::uint8_t* out, std::size_t distance, std::size_t len) {
     if (distance >= 8) {
         copy8(out, out - distance);
     } else {
-        for (std::size_t k = 0; k < 8; ++k) out[k] = out[k - distance];
+        const std::uint8_t* from = out - distance;
+        for (std::size_t k = 0; k < 8; ++k) out[k] = from[k];
         step = patternStep[distance];
     }
     for (std::size_t k = 8; k < len; k += 8) copy8(out + k, out + k - step);
