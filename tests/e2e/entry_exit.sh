@@ -8,6 +8,16 @@ status=0
 [ "$(cat "$work/out")" = "ptc error: Could not initialize." ] || fail "no display: got '$(cat "$work/out")'"
 [ "$status" -eq 1 ] || fail "no display: exit code $status"
 
+# SDL's dummy driver shows nothing, but a user who names it gets it: the run goes on until told to end.
+(cd "$BIN" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./lantern \
+  >"$work/out" 2>"$work/err") &
+lantern_pid=$!
+sleep 1.5
+kill -0 "$lantern_pid" 2>/dev/null || fail "dummy driver asked for by name: ended with $(cat "$work/out")"
+kill -TERM "$lantern_pid"
+wait_lantern
+expect_credits "dummy driver"
+
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 
