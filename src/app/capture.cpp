@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <map>
+#include <iterator>
 
 #include "app/lantern.h"
 #include "app/state.h"
@@ -157,17 +157,17 @@ CaptureResult runCapture(const CaptureOptions& options) {
     for (const KeyHold& k : options.keys) scriptEnds = scriptEnds || k.key == "Esc";
     if (lastFrame == 0 && !scriptEnds) lastFrame = DefaultFrames;
 
-    std::map<std::string, bool> down;
+    bool down[std::size(KeyNames)] = {};
     display.onPresent = [&](int frame) {
         if (options.recordFrames) result.frames.push_back(record(frame, display.frame()));
         if (options.onFrame) options.onFrame(frame, display.frame());
         // The keys of the next frame reach the handler before that frame reads them.
         bool ending = lastFrame > 0 && frame >= lastFrame;
-        for (const KeyName& k : KeyNames) {
-            std::string name = k.name;
+        for (size_t i = 0; i < std::size(KeyNames); ++i) {
+            const std::string name = KeyNames[i].name;
             bool want = held(options.keys, name, frame + 1) || (ending && name == "Esc");
-            if (want != down[name]) sendKey(name, want);
-            down[name] = want;
+            if (want != down[i]) sendKey(name, want);
+            down[i] = want;
         }
     };
 

@@ -85,12 +85,11 @@ void SdlDisplay::setTitle(const char* title) {
 // Frames advance at 60 a second whatever the monitor's rate: the wait sleeps to a fixed schedule, so a fade
 // takes the same time everywhere. On a 60 Hz display vsync makes the present itself land on the retrace.
 void SdlDisplay::waitForRetrace() {
-    pumpKeyboardEvents();
     auto now = Clock::now();
     if (now > nextRetrace_ + FramePeriod) nextRetrace_ = now;  // fell behind: start a fresh schedule
     std::this_thread::sleep_until(vsync_ ? nextRetrace_ - VsyncMargin : nextRetrace_);
     nextRetrace_ += FramePeriod;
-    pumpKeyboardEvents();
+    pumpKeyboardEvents();  // after the sleep, so the next frame reads the freshest keys
 }
 
 void SdlDisplay::present(const Rgb565* pixels, int width, int) {
