@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and builds in build/.
+# `setup.sh` takes what building and running need; `setup.sh --test` adds what the test suite needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev
-          libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick python3)
+# Building and running the invitation and the tools.
+run_packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev)
+# The test suite only: unit tests, benchmarks, fuzzing, end-to-end runs under Xvfb, the Debian package.
+test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick python3
+               file)
+
+packages=("${run_packages[@]}")
+build_flags=(-DLANTERN_TESTS=OFF -DLANTERN_BENCH=OFF)
+if [ "${1:-}" = --test ]; then
+  packages+=("${test_packages[@]}")
+  build_flags=(-DLANTERN_TESTS=ON -DLANTERN_BENCH=ON)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,5 +31,6 @@ fi
 
 build=${BUILD_DIR:-build}
 jobs=$(nproc)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-} >/dev/null
+# CMAKE_ARGS comes last so that it can override the flags above.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${build_flags[@]}" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$jobs"
