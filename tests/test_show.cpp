@@ -292,6 +292,47 @@ TEST(Capture, ScriptsAndFrameLists) {
     EXPECT_FALSE(parseFrameList("1,,2", ranges, error));
 }
 
+// An Esc the loading screen never reads must not leave the run without an end.
+TEST(Capture, EveryRunEnds) {
+    struct Case {
+        std::string script;
+        int frames;
+        size_t presents;
+    };
+    const Case cases[] = {{"Esc@5", 0, 5 + DefaultFrames},
+                          {"", 0, DefaultFrames},
+                          {"Esc@5,Right@700", 0, 700 + DefaultFrames},
+                          {"Esc@5", 50, 50},
+                          {"", 10, LoadingPresents},  // the loading screen is always shown whole
+                          {"Esc@" + at(8), 0, size_t(mainFrame(7))}};
+    for (const Case& c : cases) {
+        ShowRun r = run(c.script, c.frames);
+        EXPECT_EQ(r.result.exitCode, 0) << c.script;
+        EXPECT_EQ(r.result.frames.size(), c.presents) << c.script << " --frames " << c.frames;
+    }
+}
+
+TEST(Capture, KeyScriptFromFile) {
+    const std::string dir = testing::TempDir();
+    const std::string path = dir + "/keys.txt";
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("F3@40-45\n  Right@80,\r\nEsc@300\n\n", file);
+    std::fclose(file);
+    struct Case {
+        std::string argument;
+        std::string script;  // empty: refused
+    };
+    const Case cases[] = {{"F1@3", "F1@3"}, {"@" + path, "F3@40-45,Right@80,Esc@300"}, {"@" + dir, ""},
+                          {"@" + dir + "/none.txt", ""}};
+    for (const Case& c : cases) {
+        std::string script, error;
+        EXPECT_EQ(loadKeyScript(c.argument, script, error), !c.script.empty()) << c.argument;
+        EXPECT_EQ(script, c.script) << c.argument;
+        EXPECT_EQ(error.empty(), !c.script.empty()) << c.argument << ": " << error;
+    }
+}
+
 // The screen goes before the music and the keyboard, and the credits come only after all three.
 TEST(StartUp, ShutdownOrder) {
     struct LoggingDisplay : HeadlessDisplay {

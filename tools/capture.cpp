@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +16,25 @@
 namespace {
 
 const char Usage[] =
-    "usage: lantern-capture [--root DIR] [--keys SCRIPT] [--frames N] [--png LIST] [--out DIR]\n"
+    "usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE] [--frames N] [--png LIST] [--out DIR]\n"
     "Runs the invitation on a console without a window and without sound, frame by frame.\n"
     "  --root DIR     the folder that holds DATA (default: the current one)\n"
-    "  --keys SCRIPT  keys held in frames, e.g. F3@40-45,Right@80,Esc@300 (frame 1 is the first present)\n"
+    "  --keys SCRIPT  keys held in frames, e.g. F3@40-45,Right@80,Esc@300; @FILE reads the script from a file\n"
+    "                 (line breaks and blanks separate keys too)\n"
     "                 keys: Esc F1 F2 F3 Left Right Up Down KP4 KP6 Space Enter\n"
-    "  --frames N     end as if Esc were held in the frame after frame N (default without Esc: 600)\n"
+    "  --frames N     hold Esc from frame N+1 on (default: frame 600, or 600 frames after the script's last key\n"
+    "                 if that is later), whatever the script holds\n"
     "  --png LIST     frames to write as OUT/frame-NNNNN.png, e.g. 1,50,100-120\n"
-    "  --out DIR      where PNGs and frames.tsv go (frames.tsv is written only with --out)\n"
-    "Prints what the invitation prints and exits with its exit code.\n";
+    "  --out DIR      where PNGs and frames.tsv go (frames.tsv is written only with --out, as the run goes)\n"
+    "Frames are counted from 1, the first picture of the loading screen; the run always includes the whole\n"
+    "loading screen (32 frames), where the invitation reads no keys, so an Esc there ends nothing.\n"
+    "Ctrl+C or SIGTERM ends the run as Esc does. Prints what the invitation prints and exits with its code.\n";
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+constexpr int FlushFrames = 60;  // an interrupted run keeps all but the last second of frames.tsv
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "lantern-capture: %s\n", message.c_str());
@@ -39,6 +50,8 @@ bool inRanges(const std::vector<std::pair<int, int>>& ranges, int frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
     CaptureOptions options;
     std::string out, keys, png;
     int frames = 0;
@@ -65,7 +78,10 @@ int main(int argc, char** argv) {
     }
     std::string error;
     std::vector<std::pair<int, int>> pngFrames;
-    if (!parseKeyScript(keys, options.keys, error) || !parseFrameList(png, pngFrames, error)) return fail(error);
+    std::string script;
+    if (!loadKeyScript(keys, script, error) || !parseKeyScript(script, options.keys, error) ||
+        !parseFrameList(png, pngFrames, error))
+        return fail(error);
     if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR");
     if (!out.empty()) {
         mkdir(out.c_str(), 0777);
@@ -73,28 +89,40 @@ int main(int argc, char** argv) {
         if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("cannot make folder " + out);
     }
     options.frames = frames;
+    options.recordFrames = false;
+    options.stop = &stopRequested;
 
-    bool pngFailed = false;
+    FILE* tsv = nullptr;
+    const std::string tsvPath = out + "/frames.tsv";
+    if (!out.empty()) {
+        tsv = std::fopen(tsvPath.c_str(), "w");
+        if (tsv == nullptr) return fail("cannot write " + tsvPath + ": " + std::strerror(errno));
+        std::fputs(framesTsvHeader().c_str(), tsv);
+    }
+    bool failed = false;
     options.onFrame = [&](int frame, const std::vector<Rgb565>& picture) {
-        if (pngFailed || !inRanges(pngFrames, frame)) return;
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%05d.png", frame);
-        std::string pngError;
-        if (!writePngRgb565(out + name, picture.data(), 640, 480, pngError)) {
-            std::fprintf(stderr, "lantern-capture: %s\n", pngError.c_str());
-            pngFailed = true;
+        if (failed) return;
+        if (tsv != nullptr) {
+            std::fputs(framesTsvRow(recordFrame(frame, picture)).c_str(), tsv);
+            if (frame % FlushFrames == 0 && std::fflush(tsv) != 0) {
+                std::fprintf(stderr, "lantern-capture: cannot write %s: %s\n", tsvPath.c_str(), std::strerror(errno));
+                failed = true;
+            }
         }
+        if (!failed && inRanges(pngFrames, frame)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%05d.png", frame);
+            std::string pngError;
+            if (!writePngRgb565(out + name, picture.data(), 640, 480, pngError)) {
+                std::fprintf(stderr, "lantern-capture: %s\n", pngError.c_str());
+                failed = true;
+            }
+        }
+        if (failed) stopRequested = 1;
     };
     CaptureResult result = runCapture(options);
 
-    if (!out.empty()) {
-        std::string path = out + "/frames.tsv";
-        FILE* tsv = std::fopen(path.c_str(), "w");
-        if (tsv == nullptr) return fail("cannot write " + path + ": " + std::strerror(errno));
-        std::fputs(framesTsvHeader().c_str(), tsv);
-        for (const FrameRecord& r : result.frames) std::fputs(framesTsvRow(r).c_str(), tsv);
-        if (std::fclose(tsv) != 0) return fail("cannot write " + path);
-    }
-    if (pngFailed) return 2;
+    if (tsv != nullptr && std::fclose(tsv) != 0 && !failed) return fail("cannot write " + tsvPath);
+    if (failed) return 2;
     return result.exitCode;
 }

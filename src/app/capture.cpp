@@ -1,7 +1,14 @@
 #include "app/capture.h"
 
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "app/lantern.h"
@@ -13,6 +20,8 @@
 #include "sound/soundkit.h"
 
 namespace {
+
+constexpr long MaxScriptBytes = 16L << 20;
 
 struct KeyName {
     const char* name;
@@ -59,17 +68,56 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
-bool held(const std::vector<KeyHold>& keys, const std::string& key, int frame) {
-    for (const KeyHold& k : keys)
-        if (k.key == key && frame >= k.first && frame <= k.last) return true;
-    return false;
+int keyIndex(const std::string& name) {
+    for (size_t i = 0; i < std::size(KeyNames); ++i)
+        if (name == KeyNames[i].name) return static_cast<int>(i);
+    return -1;
 }
 
-void sendKey(const std::string& key, bool pressed) {
+void sendKey(int key, bool pressed) {
     std::vector<std::uint8_t> bytes;
-    keyBytes(key, pressed, bytes);
+    keyBytes(KeyNames[key].name, pressed, bytes);
     for (std::uint8_t b : bytes) keyboardInterrupt(b);
 }
+
+// The script as presses and releases in frame order, so a long script costs nothing per frame; a key is down
+// while any of its holds covers the frame.
+class KeyPlayer {
+public:
+    explicit KeyPlayer(const std::vector<KeyHold>& holds) {
+        for (const KeyHold& hold : holds) {
+            int key = keyIndex(hold.key);
+            if (key < 0) continue;
+            changes_.push_back({hold.first, key, +1});
+            changes_.push_back({hold.last + 1, key, -1});
+        }
+        std::stable_sort(changes_.begin(), changes_.end(),
+                         [](const Change& a, const Change& b) { return a.frame < b.frame; });
+    }
+
+    // Sends the key changes from the frame before to this one.
+    void moveTo(int frame, bool escForced) {
+        for (; next_ < changes_.size() && changes_[next_].frame <= frame; ++next_)
+            holds_[changes_[next_].key] += changes_[next_].delta;
+        for (size_t i = 0; i < std::size(KeyNames); ++i) {
+            bool want = holds_[i] > 0 || (escForced && i == EscKey);
+            if (want != down_[i]) sendKey(static_cast<int>(i), want);
+            down_[i] = want;
+        }
+    }
+
+private:
+    static constexpr size_t EscKey = 0;
+    struct Change {
+        int frame;
+        int key;
+        int delta;
+    };
+    std::vector<Change> changes_;
+    size_t next_ = 0;
+    int holds_[std::size(KeyNames)] = {};
+    bool down_[std::size(KeyNames)] = {};
+};
 
 void copyWindow(const WindowState& w, int out[4]) {
     out[0] = w.phase;
@@ -78,7 +126,31 @@ void copyWindow(const WindowState& w, int out[4]) {
     out[3] = w.busy;
 }
 
-FrameRecord record(int frame, const std::vector<Rgb565>& picture) {
+bool readSmallFile(const std::string& path, long limit, std::vector<char>& bytes, std::string& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = "cannot read key script " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "cannot read key script " + path + ": not a regular file";
+        return false;
+    }
+    if (st.st_size > limit) {
+        error = "key script " + path + " is over " + std::to_string(limit >> 20) + " MB";
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    bytes.resize(static_cast<size_t>(st.st_size));
+    bool ok = file != nullptr && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr) std::fclose(file);
+    if (!ok) error = "cannot read key script " + path;
+    return ok;
+}
+
+}  // namespace
+
+FrameRecord recordFrame(int frame, const std::vector<Rgb565>& picture) {
     FrameRecord r;
     r.frame = frame;
     r.hash = frameHash(picture);
@@ -91,8 +163,6 @@ FrameRecord record(int frame, const std::vector<Rgb565>& picture) {
     r.fadeLevel = fadeLevel;
     return r;
 }
-
-}  // namespace
 
 bool keyBytes(const std::string& name, bool pressed, std::vector<std::uint8_t>& bytes) {
     for (const KeyName& k : KeyNames) {
@@ -124,6 +194,27 @@ bool parseKeyScript(const std::string& script, std::vector<KeyHold>& keys, std::
     return true;
 }
 
+bool loadKeyScript(const std::string& argument, std::string& script, std::string& error) {
+    if (argument.empty() || argument[0] != '@') {
+        script = argument;
+        return true;
+    }
+    const std::string path = argument.substr(1);
+    std::vector<char> bytes;
+    if (!readSmallFile(path, MaxScriptBytes, bytes, error)) return false;
+    script.clear();
+    bool gap = false;
+    for (char c : bytes) {
+        bool separator = c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (!separator) {
+            if (gap && !script.empty()) script += ',';
+            script += c;
+        }
+        gap = separator;
+    }
+    return true;
+}
+
 bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& ranges, std::string& error) {
     if (list.empty()) return true;
     for (const std::string& item : split(list, ',')) {
@@ -138,37 +229,30 @@ bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& r
 }
 
 std::uint64_t frameHash(const std::vector<Rgb565>& pixels) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (Rgb565 p : pixels) {
-        for (std::uint8_t byte : {static_cast<std::uint8_t>(p & 0xFF), static_cast<std::uint8_t>(p >> 8)}) {
-            hash ^= byte;
-            hash *= 0x100000001b3ull;
-        }
-    }
-    return hash;
+    static_assert(std::endian::native == std::endian::little, "the hash reads the pixels' bytes in memory order");
+    return XXH3_64bits(pixels.data(), pixels.size() * sizeof(Rgb565));
+}
+
+int captureLength(const CaptureOptions& options) {
+    if (options.frames > 0) return options.frames;
+    int lastKey = 0;
+    for (const KeyHold& k : options.keys) lastKey = std::max(lastKey, k.last);
+    return std::max(DefaultFrames, lastKey + DefaultFrames);
 }
 
 CaptureResult runCapture(const CaptureOptions& options) {
     CaptureResult result;
     HeadlessDisplay display;
     Console console(display);
-    int lastFrame = options.frames;
-    bool scriptEnds = false;
-    for (const KeyHold& k : options.keys) scriptEnds = scriptEnds || k.key == "Esc";
-    if (lastFrame == 0 && !scriptEnds) lastFrame = DefaultFrames;
-
-    bool down[std::size(KeyNames)] = {};
+    const int lastFrame = captureLength(options);
+    KeyPlayer keys(options.keys);
     display.onPresent = [&](int frame) {
-        if (options.recordFrames) result.frames.push_back(record(frame, display.frame()));
+        if (options.recordFrames) result.frames.push_back(recordFrame(frame, display.frame()));
         if (options.onFrame) options.onFrame(frame, display.frame());
-        // The keys of the next frame reach the handler before that frame reads them.
-        bool ending = lastFrame > 0 && frame >= lastFrame;
-        for (size_t i = 0; i < std::size(KeyNames); ++i) {
-            const std::string name = KeyNames[i].name;
-            bool want = held(options.keys, name, frame + 1) || (ending && name == "Esc");
-            if (want != down[i]) sendKey(name, want);
-            down[i] = want;
-        }
+        // The keys of the next frame reach the handler before that frame reads them. Esc stays down from the
+        // end on, so the run ends however the script left the show.
+        bool stopped = options.stop != nullptr && *options.stop != 0;
+        keys.moveTo(frame + 1, frame >= lastFrame || stopped);
     };
 
     setDataRoot(options.root);

@@ -2,6 +2,7 @@
 // every present: the frame capture tool and the show's tests are built on it.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,13 +32,19 @@ struct FrameRecord {
 struct CaptureOptions {
     std::string root = ".";
     std::vector<KeyHold> keys;
-    int frames = 0;  // 0: until the script's Esc; without one the run ends after DefaultFrames
-    bool recordFrames = true;  // off: no FrameRecord (and no hash) per present, for timing the show itself
+    int frames = 0;  // the last frame before Esc is held for good; 0: see captureLength
+    bool recordFrames = true;  // keeps a FrameRecord of every present in the result; off, memory stays flat
     // Called at every present with the frame number and the picture (640x480 RGB565).
     std::function<void(int, const std::vector<Rgb565>&)> onFrame;
+    // Once this reads non-zero (a signal handler sets it), Esc is held for good from the next frame.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
+// Without Esc the loading frames never see (the show reads keys only in the main loop), a script could run
+// for ever: every run ends at options.frames, else DefaultFrames after the script's last key, at least at frame
+// DefaultFrames.
 constexpr int DefaultFrames = 600;
+int captureLength(const CaptureOptions& options);
 
 struct CaptureResult {
     int exitCode = 0;
@@ -49,13 +56,18 @@ bool keyBytes(const std::string& name, bool pressed, std::vector<std::uint8_t>& 
 
 // Parses "F3@40-45,Right@80,Esc@300"; false with a one-line reason on a malformed script.
 bool parseKeyScript(const std::string& script, std::vector<KeyHold>& keys, std::string& error);
+// A script given on the command line, or "@FILE" for one read from a file, where line breaks and blanks
+// separate keys as commas do.
+bool loadKeyScript(const std::string& argument, std::string& script, std::string& error);
 // Parses "1,50,100-120".
 bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& ranges, std::string& error);
 
 CaptureResult runCapture(const CaptureOptions& options);
 
-// 64-bit FNV-1a over the picture's bytes, little-endian pixels.
+// XXH3-64 over the picture's bytes, little-endian pixels.
 std::uint64_t frameHash(const std::vector<Rgb565>& pixels);
+// The show's state at this present, with the picture's hash.
+FrameRecord recordFrame(int frame, const std::vector<Rgb565>& picture);
 
 std::string framesTsvHeader();
 std::string framesTsvRow(const FrameRecord& record);

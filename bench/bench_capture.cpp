@@ -1,0 +1,64 @@
+// A captured frame (the show's drawing, then the record with its hash) against the show's own frame, measured
+// in the same run of a tour through every window.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/capture.h"
+#include "resources/datapath.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void BM_CapturedFrame(benchmark::State& state) {
+    setDataRoot(LANTERN_BUILD_DIR);
+    bool haveData = !resolveDataPath("DATA\\GFX\\LTN.PAK").empty();
+    setDataRoot(".");
+    if (!haveData) {
+        state.SkipWithError("no DATA in the build folder");
+        return;
+    }
+    std::fflush(stdout);
+    int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);  // the credits
+    double show = 0, hash = 0;
+    long frames = 0;
+    std::uint64_t sink = 0;
+    for (auto _ : state) {
+        CaptureOptions options;
+        options.root = LANTERN_BUILD_DIR;
+        options.recordFrames = false;
+        std::string error;
+        parseKeyScript("Right@60-90,F2@100,F3@140,Right@180-330,Left@340-400,F1@420,Esc@480", options.keys, error);
+        Clock::time_point shown;
+        options.onFrame = [&](int frame, const std::vector<Rgb565>& picture) {
+            auto drawn = Clock::now();
+            sink += recordFrame(frame, picture).hash;
+            auto recorded = Clock::now();
+            if (frame > 33) {
+                show += std::chrono::duration<double>(drawn - shown).count();
+                hash += std::chrono::duration<double>(recorded - drawn).count();
+                ++frames;
+            }
+            shown = recorded;
+        };
+        runCapture(options);
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(null);
+    benchmark::DoNotOptimize(sink);
+    state.counters["show_ms"] = frames ? 1000 * show / frames : 0;
+    state.counters["capture_ms"] = frames ? 1000 * (show + hash) / frames : 0;
+    state.counters["capture_per_show"] = show > 0 ? (show + hash) / show : 0;
+}
+BENCHMARK(BM_CapturedFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

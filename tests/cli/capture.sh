@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# lantern-capture from the outside: repeatable frames.tsv, a file written as the run goes, flat memory.
+set -euo pipefail
+BIN=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$BIN"
+
+keys="F3@40,Right@80-90,F2@140,Esc@200"
+printf 'F3@40\nRight@80-90\n\nF2@140 Esc@200\n' >"$work/keys.txt"
+./lantern-capture --keys "$keys" --out "$work/a" >/dev/null
+./lantern-capture --keys "@$work/keys.txt" --out "$work/b" >/dev/null
+cmp -s "$work/a/frames.tsv" "$work/b/frames.tsv" || fail "the same script gave two different frames.tsv"
+[ "$(wc -l <"$work/a/frames.tsv")" -eq 200 ] || fail "frames.tsv should hold a header and 199 frames"
+
+# Interrupted, the run ends as Esc ends it and keeps every whole line it wrote.
+./lantern-capture --frames 5000000 --out "$work/c" >"$work/c.out" &
+pid=$!
+for _ in $(seq 100); do
+  [ "$(wc -l <"$work/c/frames.tsv" 2>/dev/null || echo 0)" -gt 200 ] && break
+  sleep 0.1
+done
+kill -INT $pid
+wait $pid || fail "an interrupted capture exited $?"
+grep -q "Music            : Qu4rk" "$work/c.out" || fail "an interrupted capture printed no credits"
+awk -F'\t' 'NF != 18 { exit 1 }' "$work/c/frames.tsv" || fail "frames.tsv has a cut line"
+[ "$(wc -l <"$work/c/frames.tsv")" -gt 200 ] || fail "frames.tsv was not written as the run went"
+
+# Without --out nothing is kept per frame: twenty times the frames, the same peak memory. (Under the
+# sanitizers peak memory measures the sanitizer instead.)
+if [ "${SANITIZED:-OFF}" != ON ]; then
+  peak() { /usr/bin/time -f %M ./lantern-capture --frames "$1" 2>&1 >/dev/null | tail -1; }
+  short=$(peak 10000)
+  long=$(peak 200000)
+  [ $((long - short)) -le 2048 ] || fail "peak memory grew from $short KB to $long KB over 200,000 frames"
+fi
+echo ok
