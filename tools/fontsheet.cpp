@@ -77,7 +77,7 @@ void drawSample(Console& console, Surface& sheet) {
         "Zapraszamy na imprezę! lANtERn'99",
         "żółć, łódź, gęś, źrebię, ćma, Śląsk, Łódź, Ąę",
         "ŚLĄSKA ŁÓDKA, GĘŚ, zażółć gęślą jaźń.",
-        "Z dworca idźcie prosto, potem w prawo (5 min).",
+        "Z dworca idźcie prosto... potem w prawo (5 min).",
         "Weźcie śpiwory! Wstęp: 10 zł [#1-9 @ 18:30]",
     };
     int y = 236;
