@@ -1,11 +1,23 @@
-// Any file as DATA\GFX\FUZZ.PAK: the image loader loads and converts, or reports and leaves the surface
-// as it was; it never reads or writes out of bounds or leaks (the sanitizers watch).
+// Any file as DATA\GFX\FUZZ.PAK, at any picture size of the data set: the image loader loads and converts, or
+// reports and leaves the surface as it was; it never reads or writes out of bounds or leaks (the sanitizers
+// watch). The first byte picks the size, the rest is the file.
 #include <cstdint>
+#include <cstdlib>
 
 #include "display/console.h"
 #include "display/headless.h"
 #include "resources/loaders.h"
 #include "data_root.h"
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+// The photos, the arrows, the loading picture and block, the panel, the small logo, the full screens.
+constexpr Size Sizes[] = {{320, 173}, {15, 9}, {113, 36}, {13, 19}, {640, 26}, {115, 22}, {640, 480}};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     makeFuzzRoot("image", "DATA/GFX");
@@ -13,18 +25,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("DATA/GFX/FUZZ.PAK", data, size);
+    if (size < 1) return 0;
+    const Size s = Sizes[data[0] % (sizeof Sizes / sizeof Sizes[0])];
+    writeFuzzFile("DATA/GFX/FUZZ.PAK", data + 1, size - 1);
     HeadlessDisplay display;
     Console console(display);
     console.open(640, 480, VIRTUAL16);
     Surface surface;
-    surface.create(console, 15, 9, PixelFormat::ARGB1555);
-    loadPackedImage(console, surface, "DATA\\GFX\\FUZZ.PAK", 15 * 9 * 2);
+    surface.create(console, s.width, s.height, PixelFormat::ARGB1555);
+    const std::size_t pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
+    loadPackedImage(console, surface, "DATA\\GFX\\FUZZ.PAK", pixels * 2);
     // loaded and converted, or refused with the surface as it was
     const bool loaded = console.isValid();
     if (surface.format() != (loaded ? PixelFormat::RGB565 : PixelFormat::ARGB1555)) std::abort();
     if (!loaded)
-        for (int k = 0; k < 15 * 9; ++k)
+        for (std::size_t k = 0; k < pixels; ++k)
             if (surface.pixels()[k] != 0) std::abort();
     return 0;
 }

@@ -13,6 +13,36 @@ seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLANTERN_FUZZ=ON -DLANTERN_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 
+# Seeds from the data set's own PAKs, when the normal build has laid out DATA: the decoders get each stream with
+# its decoded size in front, the image loader each picture with the index of its size.
+data=$(realpath -m "${1:-$root/build}")/DATA
+seeds=$build/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds/depack" "$seeds/image"
+image_index() {
+  case $1 in 110720) echo 0 ;; 270) echo 1 ;; 8136) echo 2 ;; 494) echo 3 ;; 33280) echo 4 ;; 5060) echo 5 ;;
+    614400) echo 6 ;; *) echo "" ;; esac
+}
+bytes() { local f=""; for b in "$@"; do f+=$(printf '\\x%02x' "$b"); done; printf "$f"; }
+unpack=$(dirname "$data")/lantern-unpack
+if [ -x "$unpack" ] && [ -d "$data" ]; then
+  for pak in "$data"/GFX/*.PAK "$data"/INVITE.PAK; do
+    [ -f "$pak" ] || continue
+    size=$("$unpack" --check "$pak" | sed -n 's/.*decodes to \([0-9]*\) bytes.*/\1/p')
+    [ -n "$size" ] || continue
+    name=$(basename "$pak" .PAK)
+    { bytes $((size & 255)) $(((size >> 8) & 255)) $((size >> 16)); cat "$pak"; } > "$seeds/depack/$name"
+    index=$(image_index "$size")
+    [ -z "$index" ] || { bytes "$index"; cat "$pak"; } > "$seeds/image/$name"
+  done
+fi
+# The longest input a target takes: its longest seed, with room to grow.
+max_len() {
+  local longest
+  longest=$(find "$@" -type f -printf '%s\n' 2>/dev/null | sort -n | tail -n 1)
+  echo $(( ${longest:-4096} + 4096 ))
+}
+
 targets=()
 for src in "$root"/fuzz/*.cpp; do targets+=("fuzz-$(basename "$src" .cpp)"); done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
@@ -24,9 +54,14 @@ for target in "${targets[@]}"; do
   work=$build/corpus/$name
   artifacts=$build/artifacts/$name
   mkdir -p "$work" "$artifacts"
+  inputs=("$work" "$root/fuzz/corpus/$name")
+  case $name in
+    depack_*) inputs+=("$seeds/depack") ;;
+    load_image_*) inputs+=("$seeds/image") ;;
+  esac
   echo "== $target: ${seconds}s"
   if ! "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name" > "$build/$name.log" 2>&1; then
+      -max_len="$(max_len "${inputs[@]}")" -artifact_prefix="$artifacts/" "${inputs[@]}" > "$build/$name.log" 2>&1; then
     tail -n 40 "$build/$name.log"
     echo "== $target FAILED; reproducer in $artifacts/"
     status=1

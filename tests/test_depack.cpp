@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "resources/depack.h"
 #include "resources/pack.h"
+#include "reference_depack.h"
 
 namespace {
 
@@ -21,8 +23,15 @@ Decoded decode(Bytes input, std::size_t outputSize = 4096) {
     const std::size_t inputSize = input.size();
     input.insert(input.end(), 16, 0x00);  // would read as literals and end markers if the decoder overran
     Bytes output(outputSize + 16, 0xA5);
+    Bytes referenceInput(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(inputSize));
+    Bytes referenceOutput(output.size(), 0xA5);
     Decoded d;
     d.result = depack(input.data(), inputSize, output.data(), outputSize);
+    // The plain decoder must agree on every hand-made case, so that it can stand in for them elsewhere.
+    const DepackResult r = reference::depack(referenceInput.data(), inputSize, referenceOutput.data(), outputSize);
+    EXPECT_TRUE(r.status == d.result.status && r.written == d.result.written && r.inputOffset == d.result.inputOffset);
+    EXPECT_EQ(referenceOutput, output);
+    EXPECT_TRUE(std::equal(referenceInput.begin(), referenceInput.end(), input.begin()));
     for (std::size_t k = inputSize; k < input.size(); ++k) EXPECT_EQ(input[k], 0x00) << "input canary " << k;
     // Block copies may clear up to 7 bytes behind the output; nothing further is touched.
     for (std::size_t k = d.result.written; k < output.size(); ++k)
@@ -148,5 +157,65 @@ TEST(DepackFaults, MalformedStreamsStopInsideTheirBuffers) {
         EXPECT_EQ(d.result.status, c.status) << c.name << ": " << depackStatusText(d.result.status);
         EXPECT_EQ(d.result.written, c.written) << c.name;
         EXPECT_EQ(d.result.inputOffset, c.offset) << c.name;
+    }
+}
+
+namespace {
+
+// Streams long enough that the fast path takes most of them, each ending in a way that hands over to the
+// careful path at a different point.
+PackedWriter longStream(int kind) {
+    PackedWriter w('a');
+    for (int k = 0; k < 80; ++k) {
+        w.literal(static_cast<std::uint8_t>('b' + k % 20));
+        if (kind != 1) w.shortMatch(1 + k % 3, 2 + k % 2);
+        if (kind == 2 || kind == 4) w.gammaMatch(4 + k, 6 + k % 9);
+        if (kind == 3 || kind == 4) w.repeatMatch(2 + k % 4);
+        if (kind != 1) w.nearByte(k % 16 == 0 ? 0 : 1 + k % 3);
+    }
+    return w;
+}
+
+}  // namespace
+
+TEST(DepackFormat, TagBytesShiftedInPlaceOnLongStreams) {
+    struct Case { const char* name; int kind; int tail; std::size_t cut; std::size_t outputSize; };
+    // tail 0: end marker; 1: a copy from before the first byte; 2: a gamma that runs to the end of the input
+    const Case cases[] = {
+        {"literals", 1, 0, 0, 4096},
+        {"literals, short matches, near bytes", 0, 0, 0, 4096},
+        {"with gamma matches", 2, 0, 0, 4096},
+        {"with repeats", 3, 0, 0, 4096},
+        {"every code", 4, 0, 0, 4096},
+        {"every code, cut short", 4, 0, 37, 4096},
+        {"every code, output too small", 4, 0, 0, 300},
+        {"bad distance at the end", 4, 1, 0, 4096},
+        {"endless gamma at the end", 4, 2, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        PackedWriter w = longStream(c.kind);
+        if (c.tail == 1) w.gammaMatch(60000, 8);
+        if (c.tail == 2) {
+            w.putBit(1);
+            w.putBit(0);
+            for (int k = 0; k < 40; ++k) w.putBit(1);
+        }
+        w.end();
+        Bytes stream = w.bytes();
+        ASSERT_GT(stream.size(), 64u) << c.name;
+        stream.resize(stream.size() - c.cut);
+
+        Bytes input = stream, expectedInput = stream;
+        Bytes output(c.outputSize, 0xA5), expected(c.outputSize, 0xA5);
+        const DepackResult r = depack(input.data(), input.size(), output.data(), output.size());
+        const DepackResult e = reference::depack(expectedInput.data(), expectedInput.size(), expected.data(), expected.size());
+        EXPECT_EQ(r.status, e.status) << c.name;
+        EXPECT_EQ(r.written, e.written) << c.name;
+        EXPECT_EQ(r.inputOffset, e.inputOffset) << c.name;
+        EXPECT_EQ(output, expected) << c.name;
+        EXPECT_EQ(input, expectedInput) << c.name;
+        if (c.tail == 0 && c.cut == 0 && c.outputSize == 4096) {
+            EXPECT_TRUE(r.ok()) << c.name;
+        }
     }
 }
