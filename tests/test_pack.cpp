@@ -225,14 +225,29 @@ std::string pageOf(const std::string& line, std::size_t lines) {
     return out;
 }
 
+// The given first pages, then short ones up to `count`, a form feed between each two.
+std::string pages(std::vector<std::string> first, std::size_t count = TextPageCount) {
+    std::string out;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) out += "\f";
+        out += k < first.size() ? first[k] : "strona\n";
+    }
+    return out;
+}
+
+struct Problem {
+    std::size_t page, line, column;
+    const char* words;  // part of the message
+};
+
 }  // namespace
 
 TEST(PackText, PolishLettersPagesAndRoundTrip) {
-    const std::string source = "Zażółć gęślą jaźń\r\nŁÓDŹ ĄĘŚ\n\fstrona 2\n";
+    const std::string source = pages({"Zażółć gęślą jaźń\r\nŁÓDŹ ĄĘŚ\n", "strona 2\n"});
     InviteTextBytes text = convertInviteText(source);
-    ASSERT_FALSE(text.error) << text.error->message;
+    ASSERT_TRUE(text.ok()) << text.errors[0].message;
     const Bytes firstLine = {'Z', 'a', 0xA7, 0xA2, 0x92, 0x8D, ' ', 'g', 0x91, 0x9E, 'l', 0x86, ' ', 'j', 'a', 0xA6, 0xA4, '\n'};
-    ASSERT_EQ(text.bytes.size(), TextPageBytes + 9);
+    ASSERT_EQ(text.bytes.size(), 11 * TextPageBytes + 7);  // the last page is not padded
     EXPECT_TRUE(std::equal(firstLine.begin(), firstLine.end(), text.bytes.begin()));
     EXPECT_EQ(text.bytes[firstLine.size()], 0x9C);  // Ł; the carriage return is gone
     EXPECT_EQ(text.bytes[TextPageBytes - 1], 0);    // padding up to the page boundary
@@ -243,45 +258,56 @@ TEST(PackText, PolishLettersPagesAndRoundTrip) {
 
     std::size_t unknown = 0, hidden = 0;
     std::string back = inviteTextToUtf8(text.bytes.data(), text.bytes.size(), unknown, hidden);
-    EXPECT_EQ(back, "Zażółć gęślą jaźń\nŁÓDŹ ĄĘŚ\n\fstrona 2\n");
+    std::string expected = source;
+    expected.erase(expected.find('\r'), 1);
+    EXPECT_EQ(back, expected);
     EXPECT_EQ(unknown + hidden, 0u);
 }
 
-TEST(PackText, RefusesWhatTheScreenCannotShow) {
-    std::string thirteenPages;
-    for (int p = 0; p < 12; ++p) thirteenPages += "strona\n\f";
-    thirteenPages += "za dużo";
-    struct Case { const char* name; std::string source; std::size_t line, column; };
+TEST(PackText, ReportsEveryProblemInOneRun) {
+    // line 43 starts in the one column left of the page line; line 44 stays to its right; line 45 is below it
+    const std::string overprint = pageOf("", 42) + "Strona 3\n" + std::string(15, ' ') + "obok\n" + "pod spodem\n";
+    struct Case { const char* name; std::string source; std::vector<Problem> problems; };
     const Case cases[] = {
-        {"letter without a Mazovia byte", "abc\nza\xC3\xA7", 2, 3},           // ç
-        {"symbol without a Mazovia byte", "cena 5 \xE2\x82\xAC", 1, 8},       // €
-        {"malformed UTF-8", "ok\n\xC5", 2, 1},
-        {"zero byte", std::string("a\0b", 3), 1, 2},
-        {"line of 80 cells", std::string(79, 'x') + "\n" + std::string(80, 'y'), 2, 80},
-        {"page of 50 lines", pageOf("linia", 49) + "ostatnia", 50, 1},
-        {"thirteen pages", thirteenPages, 13, 2},
+        {"characters",
+         pages({"abc\nza\xC3\xA7 i \xE2\x82\xAC\n", "ok\n\xC5 \xF0\x9F\x98\x80\n", std::string("a\0b\rc\r\n", 7)}),
+         {{1, 2, 3, "U+00E7 'ç' has no"}, {1, 2, 7, "U+20AC '€'"}, {2, 4, 1, "malformed UTF-8 (byte 0xC5)"},
+          {2, 4, 3, "U+1F600 '😀' has no"}, {3, 5, 3, "zero byte"}, {3, 5, 5, "carriage return without a line feed"}}},
+        {"lines",
+         pages({std::string(79, 'x') + "\n" + std::string(81, 'y') + "\n", pageOf("linia", 49) + "pięćdziesiąta\n\n51",
+                overprint}),
+         {{1, 2, 80, "wider than 79 cells"}, {2, 45, 2, "screen line 43 overprints"}, {2, 46, 2, "screen line 44"},
+          {2, 52, 1, "screen line 50 falls off the bottom"},
+          {3, 96, 2, "screen line 43 overprints the \"Page %d of %d\" line"}}},
+        {"page sizes", pages({pageOf(std::string(79, 'x'), 26), pageOf("", 2001), "ok\n"}),
+         {{1, 27, 1, "2080 bytes, over 2000"}, {2, 2028, 1, "2001 bytes, over 2000"}}},
+        {"eleven pages", pages({}, 11), {{11, 12, 1, "the text has 11 pages; the program shows 12"}}},
+        {"thirteen pages", pages({}, 13), {{12, 13, 1, "starts page 13"}, {13, 14, 1, "the text has 13 pages"}}},
     };
     for (const Case& c : cases) {
-        InviteTextBytes text = convertInviteText(c.source);
-        ASSERT_TRUE(text.error) << c.name;
-        EXPECT_EQ(text.error->line, c.line) << c.name << ": " << text.error->message;
-        EXPECT_EQ(text.error->column, c.column) << c.name << ": " << text.error->message;
+        const InviteTextBytes text = convertInviteText(c.source);
+        ASSERT_EQ(text.errors.size(), c.problems.size()) << c.name;
+        for (std::size_t k = 0; k < c.problems.size(); ++k) {
+            const TextNote& e = text.errors[k];
+            const Problem& p = c.problems[k];
+            EXPECT_EQ(e.page, p.page) << c.name << ": " << e.message;
+            EXPECT_EQ(e.line, p.line) << c.name << ": " << e.message;
+            EXPECT_EQ(e.column, p.column) << c.name << ": " << e.message;
+            EXPECT_NE(e.message.find(p.words), std::string::npos) << c.name << ": " << e.message;
+        }
     }
-    // what just fits
-    EXPECT_FALSE(convertInviteText(std::string(79, 'x') + "\n" + pageOf("linia", 48)).error);
+    // what just fits: 79 cells, 49 lines, 2000 bytes, the page line's rows used where they are not under it
+    const std::string fits = pages({std::string(79, 'x') + "\n" + pageOf("linia", 41) + "\n\n" + pageOf("linia", 5),
+                                    pageOf("", 42) + std::string(15, ' ') + "obok\n" + pageOf("", 4) + "dół\n",
+                                    pageOf(std::string(79, 'x'), 25)});
+    const InviteTextBytes text = convertInviteText(fits);
+    EXPECT_TRUE(text.ok()) << text.errors[0].line << ": " << text.errors[0].message;
 }
 
-TEST(PackText, WarnsAboutBlankCellsAndSplitLines) {
-    InviteTextBytes blanks = convertInviteText("{x}|~\tĆŻŃ");
+TEST(PackText, WarnsAboutBlankCells) {
+    InviteTextBytes blanks = convertInviteText(pages({"{x}|~\tĆŻŃ"}));
+    EXPECT_TRUE(blanks.ok());
     std::vector<std::size_t> columns;
     for (const TextNote& w : blanks.warnings) columns.push_back(w.column);
     EXPECT_EQ(columns, (std::vector<std::size_t>{1, 3, 4, 5, 6, 7, 8, 9}));
-
-    // 1960 bytes of lines, then a line that crosses the page boundary at its 41st character
-    std::string flowing = pageOf(std::string(48, 'x'), 40) + std::string(60, 'y');
-    InviteTextBytes split = convertInviteText(flowing);
-    ASSERT_FALSE(split.error);
-    ASSERT_EQ(split.warnings.size(), 1u);
-    EXPECT_EQ(split.warnings[0].line, 41u);
-    EXPECT_EQ(split.warnings[0].column, 41u);
 }

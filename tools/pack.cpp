@@ -98,6 +98,10 @@ bool pictureSource(const Options& o, Bytes& plain, std::string& error) {
     return true;
 }
 
+std::string notePlace(const std::string& file, const TextNote& n) {
+    return file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column) + ": page " + std::to_string(n.page) + ": ";
+}
+
 bool textSource(const Options& o, Bytes& plain, std::string& error) {
     Bytes source;
     if (!readFile(o.in, source)) {
@@ -106,10 +110,13 @@ bool textSource(const Options& o, Bytes& plain, std::string& error) {
     }
     InviteTextBytes text = convertInviteText(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
     for (const TextNote& w : text.warnings)
-        std::fprintf(stderr, "lantern-pack: %s:%zu:%zu: warning: %s\n", o.in.c_str(), w.line, w.column, w.message.c_str());
-    if (text.error) {
-        error = o.in + ":" + std::to_string(text.error->line) + ":" + std::to_string(text.error->column) + ": " +
-                text.error->message;
+        std::fprintf(stderr, "lantern-pack: %swarning: %s\n", notePlace(o.in, w).c_str(), w.message.c_str());
+    if (!text.ok()) {
+        // every problem on its own line, then the verdict
+        for (std::size_t k = 0; k + 1 < text.errors.size(); ++k)
+            std::fprintf(stderr, "lantern-pack: %s%s\n", notePlace(o.in, text.errors[k]).c_str(), text.errors[k].message.c_str());
+        error = notePlace(o.in, text.errors.back()) + text.errors.back().message;
+        if (text.errors.size() > 1) error += " (" + std::to_string(text.errors.size()) + " problems, nothing written)";
         return false;
     }
     plain = std::move(text.bytes);

@@ -1,5 +1,6 @@
 #include "resources/mazovia.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -43,77 +44,96 @@ void appendUtf8(std::string& out, char32_t c) {
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
-std::string describe(char32_t c) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    std::string out = code;
-    if (c >= 0x20 && c != 0x7F) {
-        out += " '";
-        appendUtf8(out, c);
-        out += "'";
-    }
-    return out;
-}
-
-// Places bytes on the pages as the text window draws them and checks every cell against the screen.
+// Lays the text out as the text window draws it: each page from its own 2000-byte slot, line 1 at y 80.
 class PageLayout {
 public:
     explicit PageLayout(InviteTextBytes& result) : result_(result) {}
 
-    bool put(std::uint8_t byte, std::size_t line, std::size_t column) {
-        auto& bytes = result_.bytes;
-        if (bytes.size() >= TextPageBytes * TextPageCount)
-            return fail(line, column, "text runs past the end of page " + std::to_string(TextPageCount));
-        if (bytes.size() % TextPageBytes == 0) {
-            if (byte != LineFeed && !bytes.empty() && bytes.back() != 0 && bytes.back() != LineFeed)
-                result_.warnings.push_back({line, column, "line split between pages " + std::to_string(page()) +
-                                                              " and " + std::to_string(page() + 1)});
-            lines_ = 0;
-            cells_ = 0;
-        }
-        if (byte == LineFeed) {
-            ++lines_;
-            cells_ = 0;
-        } else {
-            if (lines_ >= TextPageLines)
-                return fail(line, column, "page " + std::to_string(page() + 1) + " has more than " +
-                                              std::to_string(TextPageLines) + " lines");
-            if (cells_ >= TextLineCells)
-                return fail(line, column, "line wider than " + std::to_string(TextLineCells) + " cells");
-            ++cells_;
-        }
-        bytes.push_back(byte);
-        return true;
+    void error(std::size_t line, std::size_t column, std::string message) {
+        result_.errors.push_back({page_, line, column, std::move(message)});
+    }
+    void warning(std::size_t line, std::size_t column, std::string message) {
+        result_.warnings.push_back({page_, line, column, std::move(message)});
     }
 
-    bool endPage(std::size_t line, std::size_t column) {
-        auto& bytes = result_.bytes;
-        if (bytes.size() >= TextPageBytes * TextPageCount)
-            return fail(line, column, "form feed past the end of page " + std::to_string(TextPageCount));
-        bytes.resize((bytes.size() / TextPageBytes + 1) * TextPageBytes, 0);
-        lines_ = 0;
+    void lineFeed() {
+        bytes_.push_back(LineFeed);
+        ++screenLine_;
         cells_ = 0;
-        return true;
+        reportedLine_ = false;
     }
 
-    bool fail(std::size_t line, std::size_t column, std::string message) {
-        result_.error = TextNote{line, column, std::move(message)};
-        return false;
+    void cell(std::uint8_t byte, std::size_t line, std::size_t column) {
+        ++cells_;
+        if (screenLine_ > TextPageLines) {
+            if (!reportedBottom_)
+                error(line, column, "screen line " + std::to_string(screenLine_) + " falls off the bottom (a page has " +
+                                        std::to_string(TextPageLines) + " lines)");
+            reportedBottom_ = true;
+        } else if (screenLine_ >= PageLineFirstLine && screenLine_ <= PageLineLastLine && !drawnBlank(byte) &&
+                   cells_ >= PageLineFirstColumn && cells_ <= PageLineLastColumn && !reportedLine_) {
+            reportedLine_ = true;
+            error(line, column, "screen line " + std::to_string(screenLine_) +
+                                    " overprints the \"Page %d of %d\" line (keep lines " +
+                                    std::to_string(PageLineFirstLine) + " and " + std::to_string(PageLineLastLine) +
+                                    " clear in columns " + std::to_string(PageLineFirstColumn) + " to " +
+                                    std::to_string(PageLineLastColumn) + ")");
+        }
+        if (cells_ == TextLineCells + 1 && !reportedLine_) {
+            reportedLine_ = true;
+            error(line, column, "line wider than " + std::to_string(TextLineCells) + " cells");
+        }
+        bytes_.push_back(byte);
+    }
+
+    // At the form feed that ends the page, or at the end of the text.
+    void endPage(std::size_t line, std::size_t column, bool last) {
+        if (bytes_.size() > TextPageBytes)
+            error(line, column, "the page is " + std::to_string(bytes_.size()) + " bytes, over " +
+                                    std::to_string(TextPageBytes));
+        if (page_ <= TextPageCount) {
+            auto& out = result_.bytes;
+            out.resize((page_ - 1) * TextPageBytes, 0);
+            const std::size_t kept = std::min(bytes_.size(), TextPageBytes);
+            out.insert(out.end(), bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
+        if (last) {
+            if (page_ != TextPageCount)
+                error(line, column, "the text has " + std::to_string(page_) + (page_ == 1 ? " page" : " pages") +
+                                        "; the program shows " + std::to_string(TextPageCount) +
+                                        " (a form feed ends each page but the last)");
+            return;
+        }
+        if (page_ == TextPageCount)
+            error(line, column, "this form feed starts page " + std::to_string(page_ + 1) + "; the program shows " +
+                                    std::to_string(TextPageCount));
+        ++page_;
+        bytes_.clear();
+        screenLine_ = 1;
+        cells_ = 0;
+        reportedLine_ = reportedBottom_ = false;
     }
 
 private:
-    std::size_t page() const { return result_.bytes.size() / TextPageBytes; }
-
     InviteTextBytes& result_;
-    std::size_t lines_ = 0;
+    std::vector<std::uint8_t> bytes_;  // the page so far, in Mazovia
+    std::size_t page_ = 1;
+    std::size_t screenLine_ = 1;
     std::size_t cells_ = 0;
+    bool reportedLine_ = false;    // one error a line is enough
+    bool reportedBottom_ = false;  // and one a page for running off the screen
 };
 
 }  // namespace
@@ -138,6 +158,18 @@ bool drawnBlank(std::uint8_t byte) {
     return byte == 0x95 || byte == 0xA0 || byte == 0xA1 || byte == 0xA5 || !mazoviaChar(byte);
 }
 
+std::string describeChar(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    std::string out = code;
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+        out += " '";
+        appendUtf8(out, c);
+        out += "'";
+    }
+    return out;
+}
+
 InviteTextBytes convertInviteText(std::string_view utf8) {
     InviteTextBytes result;
     PageLayout layout(result);
@@ -147,39 +179,48 @@ InviteTextBytes convertInviteText(std::string_view utf8) {
     while (at < utf8.size()) {
         char32_t c;
         if (!nextChar(utf8, at, c)) {
-            layout.fail(line, column, "malformed UTF-8");
-            break;
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(utf8[at])));
+            layout.error(line, column, std::string("malformed UTF-8 (byte ") + byte + ")");
+            ++at;  // the next byte may start a character again
+            ++column;
+            continue;
         }
-        if (c == U'\r') continue;
-        const std::optional<std::uint8_t> byte = mazoviaByte(c);
-        bool placed = true;
-        if (!byte) {
-            placed = layout.fail(line, column, describe(c) + " has no Mazovia byte");
-        } else if (*byte == 0) {
-            placed = layout.fail(line, column, "a zero byte would end the page on screen");
-        } else if (*byte == FormFeed) {
-            placed = layout.endPage(line, column);
-        } else {
-            if (*byte != LineFeed && *byte != ' ' && drawnBlank(*byte))
-                result.warnings.push_back({line, column, describe(c) + " is drawn as a blank cell"});
-            placed = layout.put(*byte, line, column);
+        if (c == U'\r') {
+            if (at < utf8.size() && utf8[at] == '\n') continue;  // CR LF: the line feed alone ends the line
+            layout.error(line, column, "a carriage return without a line feed");
+            ++column;
+            continue;
         }
-        if (!placed) break;
         if (c == U'\n') {
+            layout.lineFeed();
             ++line;
             column = 1;
-        } else {
-            ++column;
+            continue;
         }
+        const std::optional<std::uint8_t> byte = mazoviaByte(c);
+        if (!byte) {
+            layout.error(line, column, describeChar(c) + " has no Mazovia byte");
+        } else if (*byte == 0) {
+            layout.error(line, column, "a zero byte would end the page on screen");
+        } else if (*byte == FormFeed) {
+            layout.endPage(line, column, false);
+        } else {
+            if (*byte != ' ' && drawnBlank(*byte)) layout.warning(line, column, describeChar(c) + " is drawn as a blank cell");
+            layout.cell(*byte, line, column);
+        }
+        ++column;
     }
+    layout.endPage(line, column, true);
     return result;
 }
 
 std::string inviteTextToUtf8(const std::uint8_t* bytes, std::size_t size, std::size_t& unknown, std::size_t& hidden) {
     unknown = hidden = 0;
-    while (size > 0 && bytes[size - 1] == 0) --size;  // the padding behind the last page
     std::string out;
-    for (std::size_t start = 0; start < size; start += TextPageBytes) {
+    for (std::size_t page = 0; page < TextPageCount; ++page) {
+        if (page > 0) out += static_cast<char>(FormFeed);
+        const std::size_t start = std::min(size, page * TextPageBytes);
         const std::size_t end = std::min(size, start + TextPageBytes);
         std::size_t k = start;
         for (; k < end && bytes[k] != 0; ++k) {
@@ -187,9 +228,8 @@ std::string inviteTextToUtf8(const std::uint8_t* bytes, std::size_t size, std::s
             if (!c) ++unknown;
             appendUtf8(out, c.value_or(U'\uFFFD'));
         }
-        if (k == end) continue;  // the page is full and flows on
         for (; k < end; ++k) hidden += bytes[k] != 0;
-        out += static_cast<char>(FormFeed);
     }
+    for (std::size_t k = TextPageCount * TextPageBytes; k < size; ++k) hidden += bytes[k] != 0;
     return out;
 }

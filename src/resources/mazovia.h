@@ -1,5 +1,6 @@
 // The invitation text between UTF-8 (what a maker edits) and the Mazovia bytes the font draws, with the page
-// rules of the text window: pages of 2000 bytes, at most 49 lines of at most 79 cells, at most 12 pages.
+// rules of the text window: twelve pages of at most 2000 bytes, drawn from y 80 in lines of 8 pixels, at most
+// 79 cells wide, clear of the "Page %d of %d" line at y 420 and above the bottom of the screen.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,10 @@
 constexpr std::size_t TextPageBytes = 2000;
 constexpr std::size_t TextPageCount = 12;
 constexpr std::size_t TextLineCells = 79;
-constexpr std::size_t TextPageLines = 49;
+constexpr std::size_t TextPageLines = 49;  // the last line whose shadow still fits on the screen
+// The screen lines of a page that cross the page line, and the columns of theirs under it.
+constexpr std::size_t PageLineFirstLine = 43, PageLineLastLine = 44;
+constexpr std::size_t PageLineFirstColumn = 2, PageLineLastColumn = 15;
 
 // The Mazovia byte of a character: ASCII as it is, plus the eighteen Polish letters.
 std::optional<std::uint8_t> mazoviaByte(char32_t c);
@@ -22,22 +26,27 @@ std::optional<char32_t> mazoviaChar(std::uint8_t byte);
 bool drawnBlank(std::uint8_t byte);
 
 struct TextNote {
+    std::size_t page = 0;    // 1-based
     std::size_t line = 0;    // 1-based, in the UTF-8 source
     std::size_t column = 0;  // 1-based, in characters
     std::string message;
 };
 
 struct InviteTextBytes {
-    std::vector<std::uint8_t> bytes;    // what InviteText receives
-    std::vector<TextNote> warnings;     // blank cells, lines split between pages
-    std::optional<TextNote> error;      // set when the text cannot be shown as written; bytes are then unusable
+    std::vector<std::uint8_t> bytes;  // what InviteText receives; unusable while there are errors
+    std::vector<TextNote> warnings;   // blank cells
+    std::vector<TextNote> errors;     // everything that keeps the text from showing as written, in source order
+    bool ok() const { return errors.empty(); }
 };
 
-// UTF-8 to Mazovia: line feeds kept, carriage returns dropped, a form feed ends the page and pads it with
-// zero bytes to its 2000-byte boundary.
+// UTF-8 to Mazovia: line feeds kept, the carriage return of a CR LF dropped, a form feed ends the page and pads
+// it with zero bytes to its 2000-byte boundary. Every problem is reported, not the first alone.
 InviteTextBytes convertInviteText(std::string_view utf8);
 
-// Mazovia to UTF-8, the inverse: the text of each page up to its first zero byte; a page that ends in zero
-// padding gets a form feed. Bytes without a character become U+FFFD and are counted in `unknown`; bytes hidden
-// behind a zero on a page are dropped and counted in `hidden`.
+// "U+00E7 'ç'": a character's code and, unless it is a control, its UTF-8 bytes as written.
+std::string describeChar(char32_t c);
+
+// Mazovia to UTF-8, the inverse: the text of each of the twelve pages up to its first zero byte, a form feed
+// between pages. Bytes without a character become U+FFFD and are counted in `unknown`; bytes hidden
+// behind a zero on a page, or past the twelfth, are dropped and counted in `hidden`.
 std::string inviteTextToUtf8(const std::uint8_t* bytes, std::size_t size, std::size_t& unknown, std::size_t& hidden);
