@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What the running invitation costs the machine. For each screen size, the real lantern runs under Xvfb in three
+# states (a text page being read, the photo tour paged every second, the notice) and the script prints, from
+# /proc, the CPU time of the whole process (all its threads, the renderer's included) per show frame and the
+# presents per second. A measurement, not a test: it prints figures and fails only when it cannot measure.
+#
+#   scripts/measure-cpu.sh [BUILD_DIR] [SECONDS]     (default build/, 6 s a state)
+#   SIZES="1920x1080" scripts/measure-cpu.sh          other screen sizes
+#
+# The show runs 60 frames a second, so CPU per frame is CPU time / (60 x seconds). Presents are counted as the
+# main thread's writes to the X server: each present here (SDL's OpenGL renderer on Mesa's software rasterizer,
+# the picture handed over in shared memory) is two writes, and nothing else writes while the show runs.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bin=$(realpath "${1:-$root/build}")
+seconds=${2:-6}
+sizes=${SIZES:-640x480 1920x1080}
+writes_per_present=2
+[ -x "$bin/lantern" ] || { echo "measure-cpu: no lantern in $bin (build it first)" >&2; exit 1; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "measure-cpu: $tool is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid= lantern_pid= pager_pid=
+cleanup() {
+  for p in $pager_pid $lantern_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# CPU nanoseconds of every thread of the process, summed.
+cpu_ns() {
+  cat /proc/"$lantern_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'
+}
+main_writes() {
+  awk '/^syscw:/ { print $2 }' /proc/"$lantern_pid"/task/"$lantern_pid"/io
+}
+
+measure() {  # size state
+  local cpu0 w0 cpu1 w1
+  cpu0=$(cpu_ns) w0=$(main_writes)
+  sleep "$seconds"
+  cpu1=$(cpu_ns) w1=$(main_writes)
+  awk -v size="$1" -v state="$2" -v s="$seconds" -v c="$((cpu1 - cpu0))" -v w="$((w1 - w0))" -v k="$writes_per_present" \
+    'BEGIN { printf "%-10s %-8s %14.3f %12.1f %10.1f\n", size, state, c / 1e6 / (60 * s), w / k / s, c / 1e7 / s }'
+}
+
+tap() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+}
+
+run_size() {  # WxH
+  exec 7>"$work/display"
+  Xvfb -displayfd 7 -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "measure-cpu: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display")"
+
+  (cd "$bin" && exec ./lantern >"$work/out" 2>&1) &
+  lantern_pid=$!
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --name "lANtERn" >/dev/null 2>&1 && break
+    kill -0 "$lantern_pid" 2>/dev/null || { echo "measure-cpu: lantern ended: $(cat "$work/out")" >&2; exit 1; }
+    sleep 0.05
+  done
+  sleep 4  # loading, the pause, the panel and the text window fading in
+
+  measure "$1" text
+  tap F2
+  sleep 1
+  measure "$1" notice
+  tap F3
+  sleep 1
+  (while :; do tap Right; sleep 0.9; tap Left; sleep 0.9; done) &
+  pager_pid=$!
+  measure "$1" photos
+  kill "$pager_pid"
+  wait "$pager_pid" 2>/dev/null || true
+  pager_pid=
+
+  xdotool keydown Escape
+  for _ in $(seq 100); do kill -0 "$lantern_pid" 2>/dev/null || break; sleep 0.05; done
+  xdotool keyup Escape 2>/dev/null || true
+  kill "$lantern_pid" 2>/dev/null || true
+  wait "$lantern_pid" 2>/dev/null || true
+  lantern_pid=
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+}
+
+printf "%-10s %-8s %14s %12s %10s\n" size state "CPU ms/frame" presents/s "% of core"
+for size in $sizes; do run_size "$size"; done
