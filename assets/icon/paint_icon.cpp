@@ -1,0 +1,102 @@
+// Paints the desktop icon: a lit lantern on a see-through ground, written as an 8-bit RGBA PNG.
+//   lantern-paint-icon OUT.png
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../gfx/canvas.h"
+
+using namespace gfx;
+
+namespace {
+
+constexpr int Size = 256;
+
+const Rgb Iron = hex(0x2a2320), IronLight = hex(0x5a4a3c), Brass = hex(0xb07a2c), BrassLight = hex(0xe6b65a);
+const Rgb GlassWarm = hex(0xffcf6a), GlassEdge = hex(0xc46a16), Flame = hex(0xfff6c8), FlameEdge = hex(0xff9a1e);
+
+// Metal lit from the left: light at the left edge of a part, dark at the right.
+Shader metal(Rgb light, Rgb dark, float x0, float x1) {
+    return [=](float x, float) { return mix(light, dark, smoothstep(x0, x1, x)); };
+}
+
+void paintLantern(Canvas& c) {
+    // A soft halo of its light behind it.
+    for (int i = 0; i < 24; ++i) fillEllipse(c, 128, 150, 120 - i * 3.5f, 110 - i * 3, hex(0xffc860), 0.02f);
+
+    // The ring it hangs from, and the cap.
+    for (float a = 0; a < 6.2832f; a += 0.02f) {
+        float x = 128 + 20 * std::cos(a), y = 30 + 18 * std::sin(a);
+        fillEllipse(c, x, y, 4.5f, 4.5f, Iron);
+    }
+    fillPolygon(c, {{104, 48}, {152, 48}, {176, 78}, {80, 78}}, metal(IronLight, Iron, 80, 176));
+    fillRoundRect(c, 70, 74, 186, 90, 5, metal(BrassLight, Brass, 70, 186));
+
+    // The glass with the light inside it, brightest round the flame.
+    fillRoundRect(c, 82, 90, 174, 200, 8, [](float x, float y) {
+        float d = std::hypot((x - 128) / 46, (y - 150) / 58);
+        return mix(GlassWarm, GlassEdge, smoothstep(0.2f, 1.1f, d));
+    });
+
+    // The flame.
+    fillEllipse(c, 128, 158, 13, 26, FlameEdge);
+    fillEllipse(c, 128, 162, 7, 17, Flame);
+
+    // The frame: corner posts and a cross bar, over the glass.
+    fillRect(c, 78, 90, 88, 200, metal(IronLight, Iron, 78, 88));
+    fillRect(c, 168, 90, 178, 200, metal(IronLight, Iron, 168, 178));
+    fillRect(c, 123, 90, 133, 118, metal(IronLight, Iron, 123, 133));
+    fillRect(c, 82, 114, 174, 120, Iron);
+
+    // The base.
+    fillRoundRect(c, 70, 198, 186, 214, 5, metal(BrassLight, Brass, 70, 186));
+    fillPolygon(c, {{84, 214}, {172, 214}, {160, 232}, {96, 232}}, metal(IronLight, Iron, 84, 172));
+}
+
+bool writeRgba(const std::string& path, const Canvas& c, std::string& error) {
+    std::vector<png_byte> rows(static_cast<size_t>(c.width) * c.height * 4);
+    for (int i = 0; i < c.width * c.height; ++i) {
+        // The canvas keeps colour multiplied by coverage; PNG wants it straight.
+        float a = c.alpha[i];
+        Rgb p = a > 0 ? c.color[i] * (1 / a) : Rgb{};
+        rows[i * 4 + 0] = static_cast<png_byte>(clamp01(p.r) * 255 + 0.5f);
+        rows[i * 4 + 1] = static_cast<png_byte>(clamp01(p.g) * 255 + 0.5f);
+        rows[i * 4 + 2] = static_cast<png_byte>(clamp01(p.b) * 255 + 0.5f);
+        rows[i * 4 + 3] = static_cast<png_byte>(clamp01(a) * 255 + 0.5f);
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = c.width;
+    image.height = c.height;
+    image.format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rows.data(), 0, nullptr) == 0) {
+        error = image.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: lantern-paint-icon OUT.png\npaints the %dx%d desktop icon\n", Size, Size);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "lantern-paint-icon: expected one output file (see --help)\n");
+        return 2;
+    }
+    Canvas canvas(Size, Size, {}, 0);
+    paintLantern(canvas);
+    std::string error;
+    if (!writeRgba(argv[1], canvas, error)) {
+        std::fprintf(stderr, "lantern-paint-icon: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    return 0;
+}
