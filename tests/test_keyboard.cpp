@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "input/sdl_keyboard.h"
+#include "input/key_events.h"
 
 namespace {
 

@@ -346,12 +346,10 @@ TEST(StartUp, ShutdownOrder) {
         }
     } display;
     setDataRoot(fixtureRoot());
-    setPausesSkipped(true);
     Console console(display);
     testing::internal::CaptureStdout();
     int code = runLantern(console);
     std::string out = testing::internal::GetCapturedStdout();
-    setPausesSkipped(false);
     setDataRoot(".");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, std::string("[screen closed, keyboard installed]\n") + CreditsText);

@@ -257,9 +257,7 @@ CaptureResult runCapture(const CaptureOptions& options) {
 
     setDataRoot(options.root);
     setSoundDeviceAllowed(false);
-    setPausesSkipped(true);
     result.exitCode = runLantern(console);
-    setPausesSkipped(false);
     setSoundDeviceAllowed(true);
     setDataRoot(".");
     return result;

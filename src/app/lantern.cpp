@@ -1,8 +1,6 @@
 #include "app/lantern.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/loading.h"
 #include "app/mainloop.h"
@@ -21,8 +19,6 @@ const char* const Credits[3] = {
 };
 
 namespace {
-
-bool pausesSkipped = false;
 
 void releaseMusic() {
     if (musicPlayback != 0) stopPlayback(musicPlayback);
@@ -55,12 +51,6 @@ int shutdown(Console& console) {
 }
 
 }  // namespace
-
-void delayMilliseconds(int milliseconds) {
-    if (!pausesSkipped) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void setPausesSkipped(bool skipped) { pausesSkipped = skipped; }
 
 int runLantern(Console& console) {
     initFont();

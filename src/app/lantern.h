@@ -8,7 +8,3 @@ extern const char* const Credits[3];
 
 // Runs the whole show on the console's display and returns the exit code: 0 after Esc, 1 after a failed start-up.
 int runLantern(Console& console);
-
-// The loading screen's pause; the frame capture tool skips it, since no frame depends on it.
-void delayMilliseconds(int milliseconds);
-void setPausesSkipped(bool skipped);

@@ -1,6 +1,5 @@
 #include "app/loading.h"
 
-#include "app/lantern.h"
 #include "app/music.h"
 #include "app/state.h"
 #include "render/pixels.h"
@@ -84,6 +83,8 @@ bool fadeInLoadingPicture(Console& console) {
 
 }  // namespace
 
+void delayMilliseconds(Console& console, int milliseconds) { console.delay(milliseconds); }
+
 bool runLoadingScreen(Console& console) {
     resetShowState();
     if (!createSurface(console, BackBuffer, 640, 480, PixelFormat::RGB565)) return false;
@@ -106,7 +107,7 @@ bool runLoadingScreen(Console& console) {
     loadInviteText(console);
     if (!console.isValid()) return false;
     showFirstPage();
-    delayMilliseconds(300);
+    delayMilliseconds(console, 300);
     if (musicModule != nullptr) musicPlayback = playModule(musicModule, true);
     fadeLevel = 0;
     return true;

@@ -6,3 +6,6 @@
 
 // False when start-up must end (a surface could not be created, or a load closed the console).
 bool runLoadingScreen(Console& console);
+
+// A pause of the show: the platform waits it out, still taking keys (the headless console skips it).
+void delayMilliseconds(Console& console, int milliseconds);

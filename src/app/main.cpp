@@ -3,6 +3,7 @@
 #include "display/sdl_display.h"
 
 int main() {
+    startPlatform();
     SdlDisplay display;
     Console console(display);
     int code = runLantern(console);

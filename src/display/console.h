@@ -18,8 +18,11 @@ public:
     virtual ~DisplayBackend() = default;
     virtual bool open(int width, int height) = 0;
     virtual void setTitle(const char* title) = 0;
-    // Returns at the start of the next frame period; also where platform events are pumped.
+    // Returns at the start of the next frame period. Platform events are pumped here and the keys delivered
+    // (deliverKeyEvents), so the next frame reads every key that came before it.
     virtual void waitForRetrace() = 0;
+    // The show's pause; events are still pumped and keys delivered every frame period, and once more at the end.
+    virtual void delay(int milliseconds) = 0;
     // Shows an RGB565 picture with rows packed (pitch = width * 2).
     virtual void present(const Rgb565* pixels, int width, int height) = 0;
     virtual void close() = 0;
@@ -36,6 +39,7 @@ public:
     bool isValid() const { return open_; }
     void setTitle(const char* title);
     void waitForRetrace();
+    void delay(int milliseconds) { backend_.delay(milliseconds); }  // a platform service, open or not
     void close();  // closing a closed console does nothing
 
     int width() const { return width_; }

@@ -12,12 +12,15 @@ class HeadlessDisplay : public DisplayBackend {
 public:
     bool open(int width, int height) override;
     void setTitle(const char* title) override { title_ = title; }
-    void waitForRetrace() override {}
+    void waitForRetrace() override;
+    void delay(int milliseconds) override;
     void present(const Rgb565* pixels, int width, int height) override;
     void close() override { open_ = false; }
 
     // Called after every present with its number (1 for the first).
     std::function<void(int)> onPresent;
+    // Called for the show's pause with its length; without it the pause takes no time.
+    std::function<void(int)> onDelay;
     // Makes open fail, as a machine without a usable display would.
     bool refuseOpen = false;
 

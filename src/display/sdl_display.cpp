@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "input/key_events.h"
 #include "input/sdl_keyboard.h"
 
 namespace {
@@ -22,6 +25,16 @@ bool isHeadlessVideoDriver(const char* driver, const char* requested) {
     bool headless = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
     if (!headless) return false;
     return requested == nullptr || SDL_strcasecmp(requested, driver) != 0;
+}
+
+void startPlatform() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { requestClose(); };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 void quitPlatform() {
@@ -89,7 +102,37 @@ void SdlDisplay::waitForRetrace() {
     if (now > nextRetrace_ + FramePeriod) nextRetrace_ = now;  // fell behind: start a fresh schedule
     std::this_thread::sleep_until(vsync_ ? nextRetrace_ - VsyncMargin : nextRetrace_);
     nextRetrace_ += FramePeriod;
-    pumpKeyboardEvents();  // after the sleep, so the next frame reads the freshest keys
+    pumpEvents();  // after the sleep, so the next frame reads the freshest keys
+}
+
+// Keys keep coming through the pause, a delivery every frame period and one at its end, so a key pressed in it
+// is down in the first frame after it.
+void SdlDisplay::delay(int milliseconds) {
+    auto end = Clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
+    for (;;) {
+        pumpEvents();
+        auto now = Clock::now();
+        if (now >= end) return;
+        std::this_thread::sleep_until(std::min(end, now + FramePeriod));
+    }
+}
+
+void SdlDisplay::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            queueSdlKeyEvent(event.key);
+            break;
+        case SDL_QUIT:
+            requestClose();
+            break;
+        default:
+            break;
+        }
+    }
+    deliverKeyEvents();
 }
 
 void SdlDisplay::present(const Rgb565* pixels, int width, int) {

@@ -16,10 +16,12 @@ public:
     bool open(int width, int height) override;
     void setTitle(const char* title) override;
     void waitForRetrace() override;
+    void delay(int milliseconds) override;
     void present(const Rgb565* pixels, int width, int height) override;
     void close() override;
 
 private:
+    void pumpEvents();
     bool createWindow(int width, int height, bool accelerated);
     void destroyWindow();
 
@@ -31,6 +33,8 @@ private:
     std::chrono::steady_clock::time_point nextRetrace_{};
 };
 
+// First thing in main: SIGTERM and SIGINT end the run the way closing the window does, at any moment of it.
+void startPlatform();
 // Ends SDL altogether at exit.
 void quitPlatform();
 
