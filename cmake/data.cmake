@@ -3,7 +3,7 @@
 
 set(LANTERN_DATA_DIR ${CMAKE_BINARY_DIR}/DATA)
 set(LANTERN_IMAGES
-  "LTN 640x480" "LP 113x36" "LB 13x19" "MAINPAGE 640x480" "PANEL 640x26" "LOGOSIK 115x22"
+  "LTN 640x480" "LP 113x36 black" "LB 13x19" "MAINPAGE 640x480" "PANEL 640x26 black" "LOGOSIK 115x22"
   "AR_R 15x9 green" "AR_L 15x9 green"
   "PHT1 320x173" "PHT2 320x173" "PHT3 320x173" "PHT4 320x173" "PHT5 320x173"
   "PHT6 320x173" "PHT7 320x173" "PHT8 320x173" "PHT9 320x173")
@@ -13,10 +13,12 @@ foreach(entry ${LANTERN_IMAGES})
   separate_arguments(fields UNIX_COMMAND "${entry}")
   list(GET fields 0 name)
   list(GET fields 1 size)
-  set(key black)
+  # the pictures the program draws over a colour key name it; the rest are drawn whole
+  set(key_option)
   list(LENGTH fields count)
   if(count GREATER 2)
     list(GET fields 2 key)
+    set(key_option --key ${key})
   endif()
   set(source ${CMAKE_SOURCE_DIR}/assets/gfx/${name}.png)
   if(NOT EXISTS ${source})
@@ -26,7 +28,7 @@ foreach(entry ${LANTERN_IMAGES})
   set(packed ${LANTERN_DATA_DIR}/GFX/${name}.PAK)
   add_custom_command(OUTPUT ${packed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}/GFX
-    COMMAND lantern-pack --quiet --size ${size} --key ${key} ${source} ${packed}
+    COMMAND lantern-pack --quiet --size ${size} ${key_option} ${source} ${packed}
     DEPENDS ${source} lantern-pack
     COMMENT "Packing ${name}.PAK" VERBATIM)
   list(APPEND LANTERN_DATA_FILES ${packed})

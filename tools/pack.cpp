@@ -1,7 +1,6 @@
 // lantern-pack: makes the packed DATA files from a maker's sources: a PNG picture, the UTF-8 invitation
 // text, or any file as it is.
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -19,15 +18,20 @@ namespace {
 
 void usage(std::FILE* out) {
     std::fputs("usage: lantern-pack [options] IN OUT.PAK\n"
-               "Packs IN into a PAK stream. By the name of IN:\n"
-               "  *.png  an 8-bit RGB or RGBA picture, as ARGB1555 words for the loader; alpha 0 is the colour key\n"
-               "  *.txt  the UTF-8 invitation text, as Mazovia pages (a form feed ends a page)\n"
-               "  other  the bytes as they are\n"
-               "  --key black|green  colour key of a picture: 0x0000 (default) or pure green 0x03E0\n"
+               "Packs IN into a PAK stream (OUT.PAK may be - for standard output). By what IN is:\n"
+               "  a PNG  an 8-bit RGB or RGBA picture, at most 640x480, as ARGB1555 words for the loader\n"
+               "  *.txt  the UTF-8 invitation text, as Mazovia pages (a form feed ends a page); every problem is\n"
+               "         named with its page, line and column, and nothing is written until all are gone\n"
+               "  other  refused, unless --raw is given\n"
+               "  --key black|green  the picture is drawn with a colour key (the panel and the loading picture:\n"
+               "                     black 0x0000; the arrows: pure green 0x03E0): alpha 0 becomes the key and no\n"
+               "                     opaque pixel lands on it. Without --key alpha 0 shows black, with a warning.\n"
                "  --size WxH         refuse a picture of another size\n"
-               "  --raw              pack IN as it is, whatever its name\n"
+               "  --raw              pack IN as it is, whatever it holds\n"
                "  -q, --quiet        no summary line (warnings are still shown)\n"
-               "  -h, --help         show this help\n",
+               "  -h, --help         show this help\n"
+               "The output is written whole or not at all; an output that is the input, a directory, a pipe or a\n"
+               "device other than /dev/null is refused.\n",
                out);
 }
 
@@ -69,7 +73,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             if (k != "black" && k != "green") return fail("--key takes black or green, not '" + k + "'");
             o.key = k == "green" ? ColourKey::Green : ColourKey::Black;
         } else if (a == "--size" && hasValue) {
-            if (!parseSize(argv[++i], o.width, o.height)) return fail(std::string("--size takes WxH, not '") + argv[i] + "'");
+            if (!parseSize(argv[++i], o.width, o.height))
+                return fail(std::string("--size takes WxH up to 640x480, not '") + argv[i] + "'");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return fail("unknown option '" + a + "' (see --help)");
         } else {
@@ -84,16 +89,16 @@ int parseOptions(int argc, char** argv, Options& o) {
 
 bool pictureSource(const Options& o, Bytes& plain, std::string& error) {
     RgbaImage image;
-    if (!readPng(o.in, image, error)) return false;
-    if (o.width > 0 && (image.width != o.width || image.height != o.height)) {
-        error = o.in + ": picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) + ", not " +
-                std::to_string(o.width) + "x" + std::to_string(o.height);
-        return false;
-    }
-    ImageWords words = convertImage(image, o.key.value_or(ColourKey::Black));
+    if (!readPng(o.in, image, error, o.width, o.height)) return false;
+    ImageWords words = convertImage(image, o.key);
     if (words.movedOffKey > 0)
         std::fprintf(stderr, "lantern-pack: %s: moved %zu opaque pixel%s one step off the colour key\n", o.in.c_str(),
                      words.movedOffKey, words.movedOffKey == 1 ? "" : "s");
+    if (!o.key && words.transparent > 0)
+        std::fprintf(stderr,
+                     "lantern-pack: %s: warning: %zu transparent pixel%s will show black: without --key the picture "
+                     "is drawn whole\n",
+                     o.in.c_str(), words.transparent, words.transparent == 1 ? "" : "s");
     plain = std::move(words.bytes);
     return true;
 }
@@ -102,12 +107,7 @@ std::string notePlace(const std::string& file, const TextNote& n) {
     return file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column) + ": page " + std::to_string(n.page) + ": ";
 }
 
-bool textSource(const Options& o, Bytes& plain, std::string& error) {
-    Bytes source;
-    if (!readFile(o.in, source)) {
-        error = o.in + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
+bool textSource(const Options& o, const Bytes& source, Bytes& plain, std::string& error) {
     InviteTextBytes text = convertInviteText(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
     for (const TextNote& w : text.warnings)
         std::fprintf(stderr, "lantern-pack: %swarning: %s\n", notePlace(o.in, w).c_str(), w.message.c_str());
@@ -123,26 +123,28 @@ bool textSource(const Options& o, Bytes& plain, std::string& error) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int packTool(int argc, char** argv) {
     Options o;
     if (int r = parseOptions(argc, argv, o)) return r == 2 ? 0 : 1;
+    std::string error;
+    if (!checkOutputPath(o.out, o.in, error)) return fail(error);
 
-    const bool picture = !o.raw && endsWith(o.in, ".png");
-    const bool text = !o.raw && endsWith(o.in, ".txt");
+    Bytes source;
+    if (!readWholeFile(o.in, source, error)) return fail(error);
+    const bool picture = !o.raw && (looksLikePng(source) || endsWith(o.in, ".png"));
+    const bool text = !o.raw && !picture && endsWith(o.in, ".txt");
     if (!picture && (o.key || o.width > 0)) return fail("--key and --size apply to PNG pictures only");
+    if (!o.raw && !picture && !text)
+        return fail(o.in + ": not a PNG picture nor a .txt text; --raw packs its bytes as they are");
 
     Bytes plain;
-    std::string error;
     bool ok = true;
     if (picture) {
         ok = pictureSource(o, plain, error);
     } else if (text) {
-        ok = textSource(o, plain, error);
-    } else if (!readFile(o.in, plain)) {
-        ok = false;
-        error = o.in + ": cannot read: " + std::strerror(errno);
+        ok = textSource(o, source, plain, error);
+    } else {
+        plain = std::move(source);
     }
     if (!ok) return fail(error);
     if (plain.empty()) return fail(o.in + ": nothing to pack (no stream decodes to zero bytes)");
@@ -153,9 +155,15 @@ int main(int argc, char** argv) {
     DepackResult r = depack(check.data(), check.size(), decoded.data(), decoded.size());
     if (!r.ok() || r.written != plain.size() || decoded != plain) return fail(o.in + ": internal error: the stream does not decode back");
 
-    if (!writeFile(o.out, packed.data(), packed.size())) return fail(o.out + ": cannot write: " + std::strerror(errno));
-    if (!o.quiet)
+    if (!writeWholeFile(o.out, packed.data(), packed.size(), error)) return fail(error);
+    if (!o.quiet && o.out != "-")
         std::printf("%s: %zu bytes packed to %zu (%.1f%%)\n", o.out.c_str(), plain.size(), packed.size(),
                     100.0 * static_cast<double>(packed.size()) / static_cast<double>(plain.size()));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool("lantern-pack", [&] { return packTool(argc, argv); });
 }

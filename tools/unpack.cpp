@@ -1,8 +1,12 @@
 // lantern-unpack: opens PAK streams for makers and for anyone holding an old DATA folder: raw bytes, the
 // picture as the program shows it, the invitation text as UTF-8, or just a check of the stream.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +20,23 @@
 namespace {
 
 constexpr std::size_t LargestOutput = std::size_t(1) << 28;
+constexpr std::size_t LargestPictureBytes = std::size_t(LargestPictureWidth) * LargestPictureHeight * 2;
 
 void usage(std::FILE* out) {
     std::fputs("usage: lantern-unpack [--size N] IN.PAK OUT           the decoded bytes\n"
                "       lantern-unpack --image WxH IN.PAK OUT.png       the picture as the program shows it\n"
                "       lantern-unpack --text IN.PAK OUT.txt            the invitation text as UTF-8\n"
                "       lantern-unpack --check IN.PAK [--size N]        whether the stream is well-formed\n"
-               "  --size N    the stream must decode to at most N bytes (the loader's buffer)\n"
-               "  -h, --help  show this help\n"
-               "A malformed stream is named with its fault and input offset; no output is written and the exit\n"
-               "status is 1.\n",
+               "  --size N     the stream must decode to at most N bytes (the loader's buffer; at most 268435456)\n"
+               "  --image WxH  at most 640x480; the stream must decode to exactly W x H x 2 bytes\n"
+               "  --key black|green|none\n"
+               "               with --image: the colour key, whose pixels are written transparent, so that\n"
+               "               lantern-pack --key gives the same stream back. By default AR_L and AR_R are keyed\n"
+               "               green, LP and PANEL black, every other picture not at all.\n"
+               "  -h, --help   show this help\n"
+               "OUT may be - for standard output. A malformed stream is named with its fault and input offset; no\n"
+               "output is written and the exit status is 1. The output is written whole or not at all; one that\n"
+               "is the input, a directory, a pipe or a device other than /dev/null is refused.\n",
                out);
 }
 
@@ -42,7 +53,7 @@ struct Decoded {
 // With a capacity the stream must fit it, as in the loader; without one the buffer grows until it fits.
 Decoded decode(const Bytes& packed, std::size_t capacity) {
     const bool grow = capacity == 0;
-    if (grow) capacity = std::max<std::size_t>(1 << 16, packed.size() * 16);
+    if (grow) capacity = std::min(LargestOutput, std::max<std::size_t>(1 << 16, packed.size() * 16));
     for (;;) {
         Bytes input = packed;  // decoding shifts the tag bytes in place
         Decoded d{{}, Bytes(capacity)};
@@ -80,6 +91,7 @@ struct Options {
     Form form = Form::Raw;
     int width = 0, height = 0;
     std::size_t size = 0;
+    std::optional<std::optional<ColourKey>> key;  // given: a key, or none
     std::vector<std::string> files;
 };
 
@@ -93,14 +105,20 @@ int parseOptions(int argc, char** argv, Options& o) {
             return 2;
         } else if (a == "--image" && hasValue) {
             o.form = Form::Image;
-            if (!parseSize(argv[++i], o.width, o.height)) return fail(std::string("--image takes WxH, not '") + argv[i] + "'");
+            if (!parseSize(argv[++i], o.width, o.height))
+                return fail(std::string("--image takes WxH up to 640x480, not '") + argv[i] + "'");
         } else if (a == "--text") {
             o.form = Form::Text;
         } else if (a == "--check") {
             o.form = Form::Check;
         } else if (a == "--size" && hasValue) {
-            if (!parseCount(argv[++i], o.size)) return fail(std::string("--size takes a byte count, not '") + argv[i] + "'");
-        } else if (!a.empty() && a[0] == '-') {
+            if (!parseCount(argv[++i], o.size))
+                return fail(std::string("--size takes a byte count up to 268435456, not '") + argv[i] + "'");
+        } else if (a == "--key" && hasValue) {
+            const std::string k = argv[++i];
+            if (k != "black" && k != "green" && k != "none") return fail("--key takes black, green or none, not '" + k + "'");
+            o.key = k == "none" ? std::optional<ColourKey>() : k == "green" ? ColourKey::Green : ColourKey::Black;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
             return fail("unknown option '" + a + "' (see --help)");
         } else {
             o.files.push_back(a);
@@ -109,18 +127,34 @@ int parseOptions(int argc, char** argv, Options& o) {
     const std::size_t needed = o.form == Form::Check ? 1 : 2;
     if (o.files.size() != needed) return fail(needed == 1 ? "--check needs IN.PAK (see --help)" : "needs IN.PAK and OUT (see --help)");
     if (o.size > 0 && (o.form == Form::Image || o.form == Form::Text)) return fail("--size goes with the raw and --check forms");
+    if (o.key && o.form != Form::Image) return fail("--key goes with --image");
     return 0;
 }
 
-int writeImage(const Options& o, const Decoded& d) {
-    const std::size_t pixels = static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height);
-    if (d.result.written < pixels * 2)
-        std::fprintf(stderr, "lantern-unpack: %s: decodes to %zu bytes, %dx%d needs %zu; the rest shows black\n",
-                     o.files[0].c_str(), d.result.written, o.width, o.height, pixels * 2);
-    const std::vector<Rgb565> screen = screenPixels(d.bytes.data(), pixels);
+// The key of the pictures the program draws keyed, by their DATA name.
+std::optional<ColourKey> keyByName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "AR_L.PAK" || name == "AR_R.PAK") return ColourKey::Green;
+    if (name == "LP.PAK" || name == "PANEL.PAK") return ColourKey::Black;
+    return std::nullopt;
+}
+
+int writeImage(const Options& o, const Bytes& packed) {
+    const std::size_t bytes = static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height) * 2;
+    // Decoded into room for the largest picture, so that a wrong size can be told by the real one.
+    const Decoded d = decode(packed, LargestPictureBytes);
+    if (!d.result.ok()) return fail(faultText(o.files[0], d.result, LargestPictureBytes));
+    if (d.result.written != bytes)
+        return fail(o.files[0] + ": decodes to " + std::to_string(d.result.written) + " bytes (" +
+                    std::to_string(d.result.written / 2) + " pixels), not the " + std::to_string(bytes) + " of " +
+                    std::to_string(o.width) + "x" + std::to_string(o.height));
+    const std::vector<Rgb565> screen = screenPixels(d.bytes.data(), bytes / 2);
+    const std::optional<ColourKey> key = o.key ? *o.key : keyByName(o.files[0]);
     std::string error;
-    if (!writePngRgb565(o.files[1], screen.data(), o.width, o.height, error)) return fail(error);
-    return 0;
+    const bool ok = key ? writePngRgb565Keyed(o.files[1], screen.data(), o.width, o.height, keyScreenValue(*key), error)
+                        : writePngRgb565(o.files[1], screen.data(), o.width, o.height, error);
+    return ok ? 0 : fail(error);
 }
 
 int writeText(const Options& o, const Decoded& d) {
@@ -132,22 +166,21 @@ int writeText(const Options& o, const Decoded& d) {
     if (hidden > 0)
         std::fprintf(stderr, "lantern-unpack: %s: dropped %zu bytes that stand behind a zero byte and never show\n",
                      o.files[0].c_str(), hidden);
-    if (!writeFile(o.files[1], text.data(), text.size())) return fail(o.files[1] + ": cannot write: " + std::strerror(errno));
-    return 0;
+    std::string error;
+    return writeWholeFile(o.files[1], text.data(), text.size(), error) ? 0 : fail(error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int unpackTool(int argc, char** argv) {
     Options o;
     if (int r = parseOptions(argc, argv, o)) return r == 2 ? 0 : 1;
     const std::string& in = o.files[0];
+    std::string error;
+    if (o.form != Form::Check && !checkOutputPath(o.files[1], in, error)) return fail(error);
 
     Bytes packed;
-    if (!readFile(in, packed)) return fail(in + ": cannot read: " + std::strerror(errno));
-    std::size_t capacity = o.size;
-    if (o.form == Form::Image) capacity = static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height) * 2;
-    if (o.form == Form::Text) capacity = InviteTextSize;
+    if (!readWholeFile(in, packed, error)) return fail(error);
+    if (o.form == Form::Image) return writeImage(o, packed);
+    const std::size_t capacity = o.form == Form::Text ? InviteTextSize : o.size;
 
     const Decoded d = decode(packed, capacity);
     if (!d.result.ok()) return fail(faultText(in, d.result, capacity));
@@ -160,11 +193,15 @@ int main(int argc, char** argv) {
             std::printf("\n");
             return 0;
         }
-        case Form::Image: return writeImage(o, d);
         case Form::Text: return writeText(o, d);
+        case Form::Image:
         case Form::Raw: break;
     }
-    if (!writeFile(o.files[1], d.bytes.data(), d.result.written))
-        return fail(o.files[1] + ": cannot write: " + std::strerror(errno));
-    return 0;
+    return writeWholeFile(o.files[1], d.bytes.data(), d.result.written, error) ? 0 : fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool("lantern-unpack", [&] { return unpackTool(argc, argv); });
 }

@@ -50,10 +50,10 @@ int error(const int level[3], const std::uint8_t rgb[3]) {
 
 }  // namespace
 
-std::uint16_t fileWordFor(const std::uint8_t rgb[3], ColourKey key, bool& moved) {
+std::uint16_t fileWordFor(const std::uint8_t rgb[3], std::optional<ColourKey> key, bool& moved) {
     const Tables& t = tables();
     int level[3] = {t.redBlue[rgb[0]], t.green[rgb[1]], t.redBlue[rgb[2]]};
-    moved = argb1555ToRgb565(fileWord(level)) == keyScreenValue(key);
+    moved = key && argb1555ToRgb565(fileWord(level)) == keyScreenValue(*key);
     if (!moved) return fileWord(level);
 
     // One step on one channel, whichever strays least; blue first on a tie, as the eye minds it least.
@@ -64,7 +64,7 @@ std::uint16_t fileWordFor(const std::uint8_t rgb[3], ColourKey key, bool& moved)
             int candidate[3] = {level[0], level[1], level[2]};
             candidate[channel] += step;
             if (candidate[channel] < 0 || candidate[channel] >= Levels) continue;
-            if (argb1555ToRgb565(fileWord(candidate)) == keyScreenValue(key)) continue;
+            if (argb1555ToRgb565(fileWord(candidate)) == keyScreenValue(*key)) continue;
             const int e = error(candidate, rgb);
             if (best[0] < 0 || e < bestError) {
                 std::copy(candidate, candidate + 3, best);
@@ -74,14 +74,20 @@ std::uint16_t fileWordFor(const std::uint8_t rgb[3], ColourKey key, bool& moved)
     return fileWord(best);
 }
 
-ImageWords convertImage(const RgbaImage& image, ColourKey key) {
+ImageWords convertImage(const RgbaImage& image, std::optional<ColourKey> key) {
     ImageWords out;
     const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     out.bytes.reserve(count * 2);
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t* px = &image.rgba[k * 4];
         bool moved = false;
-        const std::uint16_t word = px[3] == 0 ? keyFileWord(key) : fileWordFor(px, key, moved);
+        std::uint16_t word = 0;
+        if (px[3] == 0) {
+            word = keyFileWord(key.value_or(ColourKey::Black));
+            ++out.transparent;
+        } else {
+            word = fileWordFor(px, key, moved);
+        }
         out.movedOffKey += moved;
         out.bytes.push_back(static_cast<std::uint8_t>(word));
         out.bytes.push_back(static_cast<std::uint8_t>(word >> 8));

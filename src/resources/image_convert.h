@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "display/console.h"
@@ -19,14 +20,15 @@ constexpr Rgb565 keyScreenValue(ColourKey key) { return argb1555ToRgb565(keyFile
 struct ImageWords {
     std::vector<std::uint8_t> bytes;  // little-endian ARGB1555 words, rows top-down
     std::size_t movedOffKey = 0;      // opaque pixels that would have shown as the key
+    std::size_t transparent = 0;      // pixels with alpha 0
 };
 
-// The file word whose screen colour is nearest to an opaque 8-bit colour, stepped off the key when it
-// would land on it (the step that strays least from the colour).
-std::uint16_t fileWordFor(const std::uint8_t rgb[3], ColourKey key, bool& moved);
+// The file word whose screen colour is nearest to an opaque 8-bit colour, stepped off the key when there is
+// one and it would land on it (the step that strays least from the colour).
+std::uint16_t fileWordFor(const std::uint8_t rgb[3], std::optional<ColourKey> key, bool& moved);
 
-// Alpha 0 becomes the key; every other pixel is taken as opaque.
-ImageWords convertImage(const RgbaImage& image, ColourKey key);
+// Alpha 0 becomes the key, or black without one; every other pixel is taken as opaque.
+ImageWords convertImage(const RgbaImage& image, std::optional<ColourKey> key);
 
 // What the loader makes of file bytes: RGB565 pixels, as the screen shows them.
 std::vector<Rgb565> screenPixels(const std::uint8_t* bytes, std::size_t pixelCount);

@@ -7,20 +7,33 @@
 
 #include "display/console.h"
 
+// The largest picture the program can show: the screen.
+constexpr int LargestPictureWidth = 640;
+constexpr int LargestPictureHeight = 480;
+
 struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top-down
 };
 
-// Reads an 8-bit RGB or RGBA PNG (RGB gets alpha 255). On failure returns false with a one-line reason.
-bool readPng(const std::string& path, RgbaImage& image, std::string& error);
+// Reads an 8-bit RGB or RGBA PNG (RGB gets alpha 255). The size the file claims is checked before any pixel
+// memory is taken: against wantWidth x wantHeight when they are given, and always against the largest picture.
+// On failure returns false with a one-line reason.
+bool readPng(const std::string& path, RgbaImage& image, std::string& error, int wantWidth = 0, int wantHeight = 0);
 
-// Writes 8-bit RGB rows (3 bytes a pixel).
+// Whether bytes begin with the PNG signature.
+bool looksLikePng(const std::vector<std::uint8_t>& bytes);
+
+// Writes 8-bit RGB rows (3 bytes a pixel), all or nothing (see writeWholeFile).
 bool writePngRgb(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error);
 
 // Writes RGB565 pixels as the screen shows them, each channel widened to 8 bits by bit replication.
 bool writePngRgb565(const std::string& path, const Rgb565* pixels, int width, int height, std::string& error);
+
+// The same, with pixels equal to `key` written fully transparent (alpha 0) and the rest opaque.
+bool writePngRgb565Keyed(const std::string& path, const Rgb565* pixels, int width, int height, Rgb565 key,
+                         std::string& error);
 
 // RGB565 to 8-bit channels by bit replication, so every 16-bit value reads back exactly.
 inline void rgb565ToRgb8(Rgb565 p, std::uint8_t out[3]) {

@@ -1,0 +1,129 @@
+# The maker's tools on what a maker's first hour throws at them: input they cannot use, size claims, outputs
+# that must not be touched, a full disk. Each refusal is one line and exit 1, and what was at the output before
+# is left byte for byte (or stays absent).
+BIN=$1
+set -euo pipefail
+work=$(mktemp -d)
+mounted=
+cleanup() {
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+pack=$BIN/lantern-pack
+unpack=$BIN/lantern-unpack
+gfx=$(cd "$(dirname "$0")/../../assets/gfx" && pwd)
+data=$BIN/DATA
+cd "$work"
+
+# PNGs that claim a size in their header and hold almost nothing.
+python3 - <<'PY'
+import struct, zlib
+def png(w, h):
+    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(b'\0' * 16)) + chunk(b'IEND', b''))
+open('claims-32767.png', 'wb').write(png(32767, 32767))
+open('claims-1000000.png', 'wb').write(png(1000000, 1000000))
+PY
+printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00' > photo.jpg
+cp photo.jpg photo.png
+mkdir folder
+mkfifo pipe
+node=
+if mknod zero c 1 5 2>/dev/null; then node=zero; fi  # a device node of our own, never a real one
+printf 'before\n' > before.pak
+cp "$data/GFX/AR_L.PAK" arrow.pak
+{ printf 'tekst \xf0\x9f\x98\x80\n'; for _ in $(seq 11); do printf '\fstrona\n'; done; } > smile.txt
+
+# refused NAME OUTPUT WORDS COMMAND...: exit 1, one line naming WORDS, OUTPUT as it was.
+refused() {
+  local name=$1 output=$2 words=$3
+  shift 3
+  local had=absent
+  [ -e "$output" ] || [ -L "$output" ] && had=$(stat -c '%F %i %s' "$output")
+  [ -f "$output" ] && cp "$output" "$work/saved"
+  local status=0
+  "$@" >out 2>err || status=$?
+  [ "$status" -eq 1 ] || fail "$name: exit $status: $(cat err)"
+  [ "$(wc -l < err)" -eq 1 ] || fail "$name: not one line: $(cat err)"
+  grep -qF -- "$words" err || fail "$name: says '$(cat err)', not '$words'"
+  local has=absent
+  [ -e "$output" ] || [ -L "$output" ] && has=$(stat -c '%F %i %s' "$output")
+  [ "$had" = "$has" ] || fail "$name: output changed from '$had' to '$has'"
+  if [ -f "$output" ]; then cmp -s "$output" "$work/saved" || fail "$name: output bytes changed"; fi
+  ! ls -a | grep -q '^\..*\.......$' || fail "$name: left a temporary file: $(ls -a)"
+}
+
+# lantern-pack
+refused "pack: directory input" new.pak "folder: is a directory" "$pack" folder new.pak
+refused "pack: 32767x32767 claim" new.pak "larger than the screen's 640x480" "$pack" claims-32767.png new.pak
+refused "pack: 1000000x1000000 claim" new.pak "larger than the screen's 640x480" "$pack" claims-1000000.png new.pak
+refused "pack: claim against --size" new.pak "picture is 32767x32767, not 15x9" "$pack" --size 15x9 claims-32767.png new.pak
+refused "pack: JPEG without --raw" new.pak "not a PNG picture" "$pack" photo.jpg new.pak
+refused "pack: JPEG named .png" new.pak "photo.png" "$pack" photo.png new.pak
+refused "pack: output is a directory" folder "is a directory" "$pack" "$gfx/LB.png" folder
+refused "pack: output is a pipe" pipe "is a pipe" "$pack" "$gfx/LB.png" pipe
+[ -z "$node" ] || refused "pack: output is a device" zero "is a character device" "$pack" "$gfx/LB.png" zero
+refused "pack: output is the input" arrow.pak "is the input file" "$pack" --raw arrow.pak arrow.pak
+ln -s arrow.pak link.pak
+refused "pack: output links to the input" link.pak "is the input file" "$pack" --raw arrow.pak link.pak
+refused "pack: four-byte character" new.pak "U+1F600 '😀' has no Mazovia byte" "$pack" smile.txt new.pak
+refused "pack: --size too large" new.pak "up to 640x480" "$pack" --size 20000x20000 "$gfx/LB.png" new.pak
+
+# The huge claims are refused before any pixel memory is taken.
+for claim in claims-32767.png claims-1000000.png; do
+  /usr/bin/time -v "$pack" "$claim" new.pak 2>time.txt >/dev/null || true
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
+  [ "$peak" -lt 102400 ] || fail "pack $claim: peak memory ${peak} KB"
+done
+
+# A full disk: a small tmpfs where we may mount one, else a file size limit. The old output stays whole.
+mkdir full
+full_disk=()
+if mount -t tmpfs -o size=16k tmpfs full 2>/dev/null; then
+  mounted=$work/full
+else
+  full_disk=(bash -c 'ulimit -f 8; exec "$@"' limit)
+fi
+printf 'before\n' > full/old.pak
+refused "pack: full disk" full/old.pak "cannot write" "${full_disk[@]}" "$pack" "$gfx/LTN.png" full/old.pak
+(cd full && ! ls -a | grep -q '^\.old') || fail "pack: full disk left a temporary file"
+
+# Standard output and /dev/null are written directly.
+"$pack" -q --key green "$gfx/AR_L.png" - > stdout.pak && cmp -s stdout.pak "$data/GFX/AR_L.PAK" || fail "pack to -"
+"$pack" -q --key green "$gfx/AR_L.png" /dev/null || fail "pack to /dev/null"
+
+# lantern-unpack
+refused "unpack: directory input" new.png "folder: is a directory" "$unpack" --image 15x9 folder new.png
+refused "unpack: --image too large" new.png "up to 640x480" "$unpack" --image 20000x20000 arrow.pak new.png
+refused "unpack: --image of the wrong size" new.png "decodes to 270 bytes (135 pixels), not the 288 of 16x9" \
+  "$unpack" --image 16x9 arrow.pak new.png
+refused "unpack: output is a pipe" pipe "is a pipe" "$unpack" arrow.pak pipe
+[ -z "$node" ] || refused "unpack: output is a device" zero "is a character device" "$unpack" --image 15x9 arrow.pak zero
+refused "unpack: output is the input" arrow.pak "is the input file" "$unpack" arrow.pak arrow.pak
+printf 'before\n' > full/old.png
+refused "unpack: full disk" full/old.png "cannot write" "${full_disk[@]}" "$unpack" --image 640x480 "$data/GFX/LTN.PAK" full/old.png
+refused "unpack: malformed stream" new.bin "at input offset 3" "$unpack" photo.jpg new.bin
+
+# unpack --image, then pack --key: the keyed pictures come back as the same stream, their keys transparent.
+while read -r name size key; do
+  "$unpack" --image "$size" "$data/GFX/$name.PAK" "$name.png" || fail "unpack $name"
+  key_option=()
+  [ "$key" = none ] || key_option=(--key "$key")
+  "$pack" -q "${key_option[@]}" "$name.png" "$name.PAK" 2>err || fail "pack $name: $(cat err)"
+  [ ! -s err ] || fail "pack $name warns: $(cat err)"
+  cmp -s "$name.PAK" "$data/GFX/$name.PAK" || fail "$name does not come back the same"
+done <<'LIST'
+AR_L 15x9 green
+AR_R 15x9 green
+LP 113x36 black
+PANEL 640x26 black
+LB 13x19 none
+LIST
+# The unpacked arrow, packed as a picture drawn whole: its transparent pixels get a warning that they show black.
+"$pack" AR_L.png arrow-unkeyed.pak 2>err >/dev/null || fail "unkeyed picture refused"
+grep -q "transparent pixels will show black" err || fail "no warning for transparent pixels: $(cat err)"
+echo "tools: ok"
