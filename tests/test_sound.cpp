@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -291,8 +292,61 @@ TEST(ComposedMusic, HasTheIntendedShapeAndNeverClips) {
     float peak = 0;
     while (size_t frames = player.read_interleaved_stereo(MixRate, 4096, buffer.data()))
         for (size_t i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(buffer[i]));
-    EXPECT_LT(peak, 0.9f) << "headroom below full scale";
-    EXPECT_GT(peak, 0.25f) << "loud enough to hear";
+    EXPECT_LT(peak, 0.891f) << "at least 1 dB of headroom below full scale";
+    EXPECT_GT(peak, 0.501f) << "at most 6 dB below full scale";
+}
+
+// The pad layer alone, through the song and on past its loop: a bar must not start in a dip, as it would if the
+// pads were struck again (their attack rises from silence).
+TEST(ComposedMusic, PadsHoldThroughEveryBarAndTheLoop) {
+    std::ifstream file(std::string(LANTERN_BUILD_DIR) + "/DATA/MUSIC/LANTERN_.XM", std::ios::binary);
+    ASSERT_TRUE(file) << "DATA/MUSIC/LANTERN_.XM is missing from the build folder (target lantern-music)";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    openmpt::module_ext player(bytes);
+    auto* interactive = static_cast<openmpt::ext::interactive*>(player.get_interface(openmpt::ext::interactive_id));
+    ASSERT_NE(interactive, nullptr);
+    std::vector<int> pads;
+    for (int i = 0; i < player.get_num_instruments(); ++i)
+        if (player.get_instrument_names()[static_cast<size_t>(i)] == "Pad") pads.push_back(i + 1);
+    ASSERT_EQ(pads.size(), 1u);
+    std::vector<bool> padChannel(static_cast<size_t>(player.get_num_channels()));
+    for (int pattern = 0; pattern < player.get_num_patterns(); ++pattern)
+        for (int row = 0; row < player.get_pattern_num_rows(pattern); ++row)
+            for (int c = 0; c < player.get_num_channels(); ++c)
+                if (player.get_pattern_row_channel_command(pattern, row, c, openmpt::module::command_instrument) == pads[0])
+                    padChannel[static_cast<size_t>(c)] = true;
+    for (int c = 0; c < player.get_num_channels(); ++c) interactive->set_channel_mute_status(c, !padChannel[static_cast<size_t>(c)]);
+    player.set_repeat_count(1);
+
+    // The power of each 50 ms and of each whole bar, bars found by the row the player reports.
+    constexpr size_t Window = MixRate / 20, Block = 16;
+    std::vector<float> left(Block), right(Block);
+    std::vector<double> barStart, barWhole;
+    double power = 0, startPower = 0;
+    size_t frames = 0, inBar = 0;
+    int lastRow = -1;
+    for (;;) {
+        int row = player.get_current_row();
+        if (row != lastRow && row % 16 == 0 && inBar > 0) {
+            barStart.push_back(startPower / static_cast<double>(std::min(inBar, Window)));
+            barWhole.push_back(power / static_cast<double>(inBar));
+            power = startPower = 0;
+            inBar = 0;
+        }
+        lastRow = row;
+        size_t got = player.read(MixRate, Block, left.data(), right.data());
+        if (got == 0) break;
+        for (size_t i = 0; i < got; ++i, ++inBar, ++frames) {
+            double p = (left[i] * left[i] + right[i] * right[i]) / 2;
+            power += p;
+            if (inBar < Window) startPower += p;
+        }
+    }
+    ASSERT_GT(barStart.size(), 60u) << "the song and its loop";
+    for (size_t bar = 1; bar < barStart.size(); ++bar) {
+        double drop = 10 * std::log10(barWhole[bar] / std::max(barStart[bar], 1e-20));
+        EXPECT_LT(drop, 6.0) << "bar " << bar << " starts " << drop << " dB under its own level";
+    }
 }
 
 }  // namespace

@@ -113,14 +113,15 @@ enum Channel { KickChannel, SnareChannel, HatChannel, BassChannel, LeadChannel, 
                ChannelCount = PadChannel + 3 };
 
 // Stereo placement of each channel (0 left, 128 centre, 255 right), applied with every note.
-const std::uint8_t channelPan[ChannelCount] = {128, 128, 156, 128, 128, 72, 184, 88, 128, 168};
+const std::uint8_t channelPan[ChannelCount] = {128, 120, 188, 128, 128, 44, 212, 40, 128, 216};
 
-enum Instrument { Kick = 1, Snare, ClosedHat, OpenHat, Bass, Lead, Pad, Pluck };
+enum Instrument { Kick = 1, Snare, ClosedHat, OpenHat, Bass, Lead, Pad, Pluck, Echo };
 
 // Note volumes (0..64).
-constexpr int HitVolume = 56, HatVolume = 30, OpenHatVolume = 34, KickVolume = 64;
+constexpr int HitVolume = 64, HatVolume = 48, OpenHatVolume = 50, KickVolume = 48;
 constexpr int BassVolume = 44, ArpVolume = 18, PadVolume = 24;
 constexpr int EchoDelayRows = 3;
+constexpr int EchoRingRows = 6;  // how long an echo is heard: its envelope dies within this many rows
 constexpr double EchoLevel = 0.45;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -218,20 +219,47 @@ void addArp(xm::Pattern& p, const Section& s, const std::vector<const Chord*>& b
     }
 }
 
-// Each pad voice starts at the pattern and then only when its note changes, so shared notes ring across chords.
-void addPad(xm::Pattern& p, const std::vector<const Chord*>& bars) {
+// The pads are struck once, when the song opens, and never again: every later chord glides each voice to its
+// note at once (a tone portamento without an instrument keeps the envelope where it is), so the pad neither dips
+// at a bar nor at the loop. A pattern opens with a glide whatever came before it, as patterns follow several others.
+void addPad(xm::Pattern& p, const std::vector<const Chord*>& bars, bool opensSong) {
     for (int voice = 0; voice < 3; ++voice) {
+        const int channel = PadChannel + voice;
         std::uint8_t playing = 0;
         for (int bar = 0; bar < Rows / RowsPerBar; ++bar) {
             std::uint8_t note = parseNote(bars[bar]->voicing[voice]);
-            if (note != playing) place(p, bar * RowsPerBar, PadChannel + voice, note, Pad, PadVolume);
+            if (bar == 0 && opensSong) {
+                place(p, 0, channel, note, Pad, PadVolume);
+            } else if (bar == 0 || note != playing) {
+                xm::Cell& c = p.at(bar * RowsPerBar, channel);
+                c.note = note;
+                c.effect = 0x03;
+                c.param = 0xFF;
+            }
             playing = note;
         }
     }
 }
 
-// The lead, and on its own channel the same line a dotted eighth later and quieter, as a tape echo would.
-// A section without a lead releases the last note of the one before.
+// The lead's note at each row of the pattern (0 where it rests).
+std::vector<std::uint8_t> leadNotes(const std::vector<std::string>& tokens) {
+    std::vector<std::uint8_t> notes(Rows, 0);
+    std::uint8_t playing = 0;
+    for (int row = 0; row < Rows; ++row) {
+        const std::string& t = tokens[static_cast<size_t>(row)];
+        if (t == "^") playing = 0;
+        else if (t != ".") playing = parseNote(t);
+        notes[static_cast<size_t>(row)] = playing;
+    }
+    return notes;
+}
+
+bool semitoneApart(int a, int b) { return a != 0 && b != 0 && (std::abs(a - b) % 12 == 1 || std::abs(a - b) % 12 == 11); }
+
+// The lead, and on its own channel the same line a dotted eighth later, quieter and dying away, as a tape echo
+// would. An echo is silenced at the row where the lead moves a semitone from it, and left out when that comes
+// within a row, so the two never rub; the echo that rings past a pattern's end is silenced as the next one starts, as it
+// cannot know the lead there. A section without a lead releases the last note of the one before.
 void addLead(xm::Pattern& p, const Section& s) {
     std::vector<std::string> tokens = words(s.lead);
     if (tokens.empty()) {
@@ -239,22 +267,30 @@ void addLead(xm::Pattern& p, const Section& s) {
         return;
     }
     if (tokens.size() != Rows) throw std::runtime_error("the lead needs " + std::to_string(Rows) + " tokens, one a row");
+    const std::vector<std::uint8_t> lead = leadNotes(tokens);
+    p.at(0, EchoChannel).volume = 0x10;  // whatever pattern came before, its last echo ends as this one starts
     int echoVolume = static_cast<int>(std::lround(s.leadVolume * EchoLevel));
+    int cutRow = Rows;  // where the echo sounding now is silenced
     for (int row = 0; row < Rows; ++row) {
         const std::string& t = tokens[static_cast<size_t>(row)];
         if (t == ".") continue;
-        std::uint8_t note = t == "^" ? xm::KeyOff : parseNote(t);
-        if (note == xm::KeyOff) {
-            p.at(row, LeadChannel).note = note;
-            if (row + EchoDelayRows < Rows) p.at(row + EchoDelayRows, EchoChannel).note = note;
-            continue;
-        }
-        place(p, row, LeadChannel, note, Lead, s.leadVolume);
-        if (row + EchoDelayRows < Rows) place(p, row + EchoDelayRows, EchoChannel, note, Lead, echoVolume);
+        if (t == "^") p.at(row, LeadChannel).note = xm::KeyOff;
+        else place(p, row, LeadChannel, lead[static_cast<size_t>(row)], Lead, s.leadVolume);
+        const int echoRow = row + EchoDelayRows;
+        if (t == "^" || echoRow >= Rows) continue;
+        const std::uint8_t note = lead[static_cast<size_t>(row)];
+        int clash = echoRow;
+        while (clash < std::min(Rows, echoRow + EchoRingRows) && !semitoneApart(note, lead[static_cast<size_t>(clash)]))
+            ++clash;
+        if (clash < echoRow + 2) continue;  // a blip of a row is no echo
+        if (cutRow > echoRow && cutRow < Rows) p.at(cutRow, EchoChannel).volume = 0;  // meant for the echo before
+        place(p, echoRow, EchoChannel, note, Echo, echoVolume);
+        cutRow = clash < echoRow + EchoRingRows ? clash : Rows;
+        if (cutRow < Rows) p.at(cutRow, EchoChannel).volume = 0x10;  // volume 0 as the lead moves a semitone away
     }
 }
 
-xm::Pattern buildPattern(const Section& s) {
+xm::Pattern buildPattern(const Section& s, bool opensSong) {
     xm::Pattern p(Rows, ChannelCount);
     std::vector<const Chord*> bars = barChords(s);
     addDrums(p, s.kick, KickChannel, Kick, KickVolume);
@@ -262,7 +298,7 @@ xm::Pattern buildPattern(const Section& s) {
     addDrums(p, s.hats, HatChannel, ClosedHat, HatVolume);
     addBass(p, s, bars);
     addArp(p, s, bars);
-    addPad(p, bars);
+    addPad(p, bars, opensSong);
     addLead(p, s);
     return p;
 }
@@ -379,7 +415,7 @@ std::function<double(double)> snareVoice() {
         previous = n;
         double body = 0.6 * std::sin(2 * Pi * 190 * t) * std::exp(-t / 0.05) +
                       0.3 * std::sin(2 * Pi * 330 * t) * std::exp(-t / 0.03);
-        return body + 0.45 * high * std::exp(-t / 0.09);
+        return body + 0.8 * high * std::exp(-t / 0.11);
     };
 }
 
@@ -423,6 +459,13 @@ std::vector<xm::Instrument> instruments() {
     xm::Instrument pluck = pitched("Pluck", additiveLoop(1, {{0, 1}}, sawSpectrum(24, 10)));
     pluck.volume = {{{0, 64}, {2, 48}, {8, 24}, {18, 8}, {30, 0}}, -1};
     list.push_back(pluck);
+
+    // The echo: the lead's tone, dying away within EchoRingRows rows instead of holding.
+    xm::Instrument echo = lead;
+    echo.name = "Echo";
+    echo.volume = {{{0, 64}, {4, 46}, {12, 24}, {24, 8}, {34, 0}}, -1};
+    echo.vibratoSweep = 0;
+    list.push_back(echo);
     return list;
 }
 
@@ -436,7 +479,8 @@ xm::Module compose() {
     m.restart = RestartPosition;
     for (const Section& s : sections) {
         try {
-            m.patterns.push_back(buildPattern(s));
+            const bool opensSong = &s - sections == songOrder[0];
+            m.patterns.push_back(buildPattern(s, opensSong));
         } catch (const std::runtime_error& e) {
             throw std::runtime_error(std::string("section \"") + s.name + "\": " + e.what());
         }

@@ -12,3 +12,7 @@ add_custom_command(
   COMMENT "Composing DATA/MUSIC/LANTERN_.XM"
   VERBATIM)
 add_custom_target(lantern-music ALL DEPENDS ${LANTERN_MUSIC_FILE})
+
+# Prints the figures that README.md quotes: `lantern-measure-music DATA/MUSIC/LANTERN_.XM`.
+add_executable(lantern-measure-music ${CMAKE_CURRENT_LIST_DIR}/measure.cpp)
+target_link_libraries(lantern-measure-music PRIVATE PkgConfig::OPENMPT)
