@@ -4,6 +4,7 @@
 
 #include "display/console.h"
 #include "display/headless.h"
+#include "display/picture_fit.h"
 
 TEST(Conversion, Argb1555ToRgb565Table) {
     struct Case { std::uint16_t file; Rgb565 screen; };
@@ -82,4 +83,21 @@ TEST(Surfaces, ReportKitErrorClosesFirst) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ptc error: Could not lock surface.\n");
     EXPECT_FALSE(console.isValid());
     EXPECT_FALSE(display.isOpen());
+}
+// Whole-number scales, centred; only an output smaller than the picture shrinks it, aspect kept.
+TEST(PictureFit, ScaleAndPlace) {
+    struct Case { int outW, outH; PictureRect want; };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},      {1920, 1080, {320, 60, 1280, 960}}, {800, 600, {80, 60, 640, 480}},
+        {1280, 1024, {0, 32, 1280, 960}},  {1920, 1200, {320, 120, 1280, 960}}, {2560, 1440, {320, 0, 1920, 1440}},
+        {3840, 2160, {640, 120, 2560, 1920}}, {1279, 959, {319, 239, 640, 480}},  {320, 480, {0, 120, 320, 240}},
+        {640, 240, {160, 0, 320, 240}},    {639, 480, {0, 0, 639, 479}},       {1, 1, {0, 0, 1, 1}},
+        {0, 480, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitPicture(c.outW, c.outH, 640, 480), c.want) << c.outW << "x" << c.outH;
+    EXPECT_EQ(largestScale(1920, 1050, 640, 480), 2);
+    EXPECT_EQ(largestScale(1366, 738, 640, 480), 1);
+    EXPECT_EQ(largestScale(600, 400, 640, 480), 1);
+    EXPECT_EQ(largestScale(3840, 2110, 640, 480), 4);
 }

@@ -112,24 +112,30 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
     Bytes corrupt = pack(words({1, 2, 3, 4}));
     corrupt.pop_back();  // no end marker
     const Bytes empty;
-    struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; };
+    const std::string gfx = fs::canonical(root_).string() + "/DATA/GFX";
+    const std::string missing = "lantern: PIC.PAK not found in " + gfx + "\n";
+    const std::string unpack = "lantern: " + gfx + "/PIC.PAK would not unpack (damaged, or not a packed file)\n";
+    struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; std::string err; };
     const Case cases[] = {
-        {"missing file", nullptr, 0, "ptc error: Could not open file.\n"},
-        {"input buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n"},
-        {"output buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n"},
-        {"decodes past the byte count", &tooLong, 0, "ptc error: Could not unpack file.\n"},
-        {"truncated stream", &corrupt, 0, "ptc error: Could not unpack file.\n"},
-        {"empty file", &empty, 0, "ptc error: Could not unpack file.\n"},
+        {"missing file", nullptr, 0, "ptc error: Could not open file.\n", missing},
+        {"input buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n", ""},
+        {"output buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n", ""},
+        {"decodes past the byte count", &tooLong, 0, "ptc error: Could not unpack file.\n", unpack},
+        {"truncated stream", &corrupt, 0, "ptc error: Could not unpack file.\n", unpack},
+        {"empty file", &empty, 0, "ptc error: Could not unpack file.\n", unpack},
     };
     for (const Case& c : cases) {
         fs::remove_all(root_ / "DATA");
+        fs::create_directories(root_ / "DATA/GFX");
         if (c.file) writeFile("DATA/GFX/PIC.PAK", *c.file);
         console_.open(640, 480, VIRTUAL16);
         Surface s;
         s.create(console_, 2, 2, PixelFormat::ARGB1555);
         failLoaderAllocation(c.failAllocation);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         loadPackedImage(console_, s, "DATA\\GFX\\PIC.PAK", 8);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.name;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
         EXPECT_FALSE(console_.isValid()) << c.name;
         EXPECT_EQ(s.format(), PixelFormat::ARGB1555) << c.name;
@@ -175,4 +181,35 @@ TEST_F(Loaders, InviteTextFailures) {
         }
         failLoaderAllocation(0);
     }
+}
+
+// Where the data is looked for, and what a missing name says: the first part not found and the folder searched.
+TEST(DataPath, RootChoiceAndMissingNames) {
+    const fs::path base = fs::temp_directory_path() / ("lantern-datapath-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    for (const char* folder : {"cwd-upper/DATA", "cwd-lower/data", "cwd-none", "prefix/share/lantern/DATA", "bare/bin"})
+        fs::create_directories(base / folder);
+    fs::create_directories(base / "cwd-file");
+    std::ofstream(base / "cwd-file/DATA") << "not a folder";
+    const std::string b = fs::canonical(base).string(), installed = b + "/prefix/bin/lantern";
+    struct Case { const char* current; std::string program; std::string root; };
+    const Case cases[] = {
+        {"cwd-upper", installed, b + "/cwd-upper"},
+        {"cwd-lower", installed, b + "/cwd-lower"},
+        {"cwd-none", installed, b + "/prefix/share/lantern"},
+        {"cwd-file", installed, b + "/prefix/share/lantern"},
+        {"cwd-none", b + "/bare/bin/lantern", b + "/cwd-none"},
+        {"cwd-none", "", b + "/cwd-none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseDataRoot(b + "/" + c.current, c.program), c.root) << c.current << " " << c.program;
+
+    fs::create_directories(base / "cwd-lower/data/Gfx");
+    setDataRoot(b + "/cwd-lower");
+    EXPECT_EQ(describeMissing("DATA\\GFX\\PANEL.PAK"), "PANEL.PAK not found in " + b + "/cwd-lower/data/Gfx");
+    EXPECT_EQ(describeMissing("DATA\\MUSIC\\LANTERN_.XM"), "MUSIC not found in " + b + "/cwd-lower/data");
+    setDataRoot(b + "/cwd-none");
+    EXPECT_EQ(describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none");
+    setDataRoot(".");
+    fs::remove_all(base);
 }

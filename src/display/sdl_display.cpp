@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "display/picture_fit.h"
 #include "input/key_events.h"
 #include "input/sdl_keyboard.h"
 
@@ -17,6 +19,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto FramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 // With vsync on, sleep only this close to the retrace so that the present catches the real one.
 constexpr auto VsyncMargin = std::chrono::milliseconds(4);
+
+void explainNoDisplay(const char* why) {
+    std::fprintf(stderr,
+                 "lantern: no graphical display found (%s); set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to the "
+                 "display to open, or SDL_VIDEODRIVER to a video driver\n",
+                 why);
+}
 
 }  // namespace
 
@@ -42,30 +51,53 @@ void quitPlatform() {
 }
 
 bool SdlDisplay::open(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        explainNoDisplay(SDL_GetError());
+        return false;
+    }
     videoStarted_ = true;
     if (isHeadlessVideoDriver(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
+        explainNoDisplay("no X11 or Wayland display could be opened");
         close();
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!createWindow(width, height, true) && !createWindow(width, height, false)) {
+    width_ = width;
+    height_ = height;
+    displayIndex_ = chosenDisplay();
+    if (!createWindow(true) && !createWindow(false)) {
+        std::fprintf(stderr, "lantern: could not open a window: %s\n", SDL_GetError());
         close();
         return false;
     }
+    traceFrames_ = std::getenv("LANTERN_TRACE_FRAMES") != nullptr;
     nextRetrace_ = Clock::now() + FramePeriod;
     return true;
 }
 
-// The window is made hidden at the desktop's size and place, its renderer attached, and only then shown:
+// LANTERN_DISPLAY picks the display by SDL's number for it (0 is the first); anything else falls back to 0.
+int SdlDisplay::chosenDisplay() {
+    const char* wanted = std::getenv("LANTERN_DISPLAY");
+    if (wanted == nullptr || *wanted == '\0') return 0;
+    int count = SDL_GetNumVideoDisplays();
+    char* end = nullptr;
+    long index = std::strtol(wanted, &end, 10);
+    if (*end == '\0' && index >= 0 && index < count) return static_cast<int>(index);
+    std::fprintf(stderr, "lantern: LANTERN_DISPLAY=%s: no such display (there %s %d, numbered from 0); using 0\n",
+                 wanted, count == 1 ? "is" : "are", count);
+    return 0;
+}
+
+// The window is made hidden at the display's size and place, its renderer attached, and only then shown:
 // if SDL has to recreate the window for the renderer, that happens before any key can reach it.
-bool SdlDisplay::createWindow(int width, int height, bool accelerated) {
-    SDL_Rect bounds{0, 0, width, height};
-    SDL_GetDisplayBounds(0, &bounds);
+bool SdlDisplay::createWindow(bool accelerated) {
+    SDL_Rect bounds{0, 0, width_, height_};
+    SDL_GetDisplayBounds(displayIndex_, &bounds);
     SDL_DisplayMode mode;
     // 59.94 Hz is reported as 59 or 60: close enough to let the retrace pace the frames.
-    bool sixtyHertz = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+    bool sixtyHertz = SDL_GetDesktopDisplayMode(displayIndex_, &mode) == 0 && mode.refresh_rate >= 59 &&
+                      mode.refresh_rate <= 61;
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
     Uint32 rendererFlags = accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
@@ -73,21 +105,65 @@ bool SdlDisplay::createWindow(int width, int height, bool accelerated) {
     window_ = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window_ == nullptr) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
-    if (renderer_ != nullptr) {
-        SDL_RenderSetLogicalSize(renderer_, width, height);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
-    }
+    if (renderer_ != nullptr)
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (texture_ == nullptr) {
         destroyWindow();
         return false;
     }
     SDL_RendererInfo info{};
     vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    fullScreen_ = true;
+    SDL_ShowCursor(SDL_DISABLE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
+    return true;
+}
+
+// Full screen, or an ordinary window holding the picture at the largest whole scale the desktop has room for.
+// Window, renderer and texture stay, so the show goes on through the switch.
+void SdlDisplay::toggleFullScreen() {
+    fullScreen_ = !fullScreen_;
+    if (fullScreen_) {
+        // Where no window manager takes the window full screen, its own place and size must cover the display.
+        SDL_Rect bounds{0, 0, width_, height_};
+        SDL_GetDisplayBounds(displayIndex_, &bounds);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_Rect room{0, 0, width_, height_};
+        SDL_GetDisplayUsableBounds(displayIndex_, &room);
+        int scale = largestScale(room.w, room.h, width_, height_);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, width_ * scale, height_ * scale);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex_),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex_));
+    }
+    repaint_ = true;
+}
+
+// Alt+Enter and F11 belong to the window, not to the show: their presses, repeats and releases stop here.
+bool SdlDisplay::takeWindowKey(const SDL_KeyboardEvent& key) {
+    SDL_Scancode code = key.keysym.scancode;
+    if (code < 0 || code >= static_cast<int>(windowKeys_.size())) return false;
+    if (key.type == SDL_KEYUP) {
+        bool taken = windowKeys_[code];
+        windowKeys_[code] = false;
+        return taken;
+    }
+    if (windowKeys_[code]) return true;
+    bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+    bool toggle = code == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0);
+    if (!toggle || key.repeat != 0) return false;
+    windowKeys_[code] = true;
+    toggleFullScreen();
     return true;
 }
 
@@ -113,6 +189,7 @@ void SdlDisplay::delay(int milliseconds) {
         pumpEvents();
         auto now = Clock::now();
         if (now >= end) return;
+        if (repaint_ && shown_) draw();  // a switch or a resize during the pause shows the last picture again
         std::this_thread::sleep_until(std::min(end, now + FramePeriod));
     }
 }
@@ -123,7 +200,11 @@ void SdlDisplay::pumpEvents() {
         switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            queueSdlKeyEvent(event.key);
+            if (!takeWindowKey(event.key)) queueSdlKeyEvent(event.key);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                repaint_ = true;
             break;
         case SDL_QUIT:
             requestClose();
@@ -138,9 +219,21 @@ void SdlDisplay::pumpEvents() {
 void SdlDisplay::present(const Rgb565* pixels, int width, int) {
     if (texture_ == nullptr) return;
     SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
+    shown_ = true;
+    draw();
+    if (traceFrames_) std::fprintf(stderr, "frame %d\n", ++frames_);
+}
+
+// The picture at its place for the window's present size, black around it.
+void SdlDisplay::draw() {
+    int outWidth = 0, outHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+    PictureRect fit = fitPicture(outWidth, outHeight, width_, height_);
+    SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+    repaint_ = false;
 }
 
 void SdlDisplay::destroyWindow() {
@@ -154,6 +247,7 @@ void SdlDisplay::destroyWindow() {
 
 void SdlDisplay::close() {
     destroyWindow();
+    shown_ = false;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }

@@ -1,7 +1,9 @@
-// The console on a real screen: an SDL window filling the desktop, the 640x480 picture scaled with its
-// aspect kept and sharp pixels, frames paced at the 60 Hz retrace rate of the original video mode.
+// The console on a real screen: an SDL window filling the display (or, after Alt+Enter or F11, an ordinary
+// window), the 640x480 picture at the largest whole scale that fits, sharp pixels, black around it; frames paced
+// at the 60 Hz retrace rate of the original video mode. LANTERN_DISPLAY picks the display (SDL's number, from 0).
 #pragma once
 
+#include <bitset>
 #include <chrono>
 
 #include "display/console.h"
@@ -9,6 +11,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_KeyboardEvent;
 
 class SdlDisplay : public DisplayBackend {
 public:
@@ -22,7 +25,11 @@ public:
 
 private:
     void pumpEvents();
-    bool createWindow(int width, int height, bool accelerated);
+    bool takeWindowKey(const SDL_KeyboardEvent& key);
+    void toggleFullScreen();
+    void draw();
+    int chosenDisplay();
+    bool createWindow(bool accelerated);
     void destroyWindow();
 
     SDL_Window* window_ = nullptr;
@@ -30,6 +37,15 @@ private:
     SDL_Texture* texture_ = nullptr;
     bool videoStarted_ = false;
     bool vsync_ = false;
+    bool fullScreen_ = true;
+    bool shown_ = false;    // the texture holds a picture
+    bool repaint_ = false;  // the window changed since the last draw
+    bool traceFrames_ = false;  // LANTERN_TRACE_FRAMES: a "frame N" line on standard error per present, for tests
+    int frames_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    int displayIndex_ = 0;
+    std::bitset<512> windowKeys_;  // scancodes whose press went to the window
     std::chrono::steady_clock::time_point nextRetrace_{};
 };
 

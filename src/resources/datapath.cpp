@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -28,6 +30,29 @@ std::string findEntry(const std::string& folder, const std::string& part) {
     return found;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool hasDataFolder(const std::string& folder) {
+    std::string entry = findEntry(folder, "DATA");
+    return !entry.empty() && isFolder(folder + "/" + entry);
+}
+
+// Calls visit(folder, part) for each part of a DOS path, stopping where it returns false.
+template <typename Visit>
+void walkParts(const char* dosPath, Visit visit) {
+    std::string_view rest(dosPath);
+    while (!rest.empty()) {
+        size_t cut = rest.find_first_of("\\/");
+        std::string part(rest.substr(0, cut));
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (part.empty() || part == ".") continue;
+        if (!visit(part)) return;
+    }
+}
+
 }  // namespace
 
 void setDataRoot(const std::string& newRoot) { root = newRoot.empty() ? "." : newRoot; }
@@ -36,18 +61,46 @@ const std::string& dataRoot() { return root; }
 
 std::string resolveDataPath(const char* dosPath) {
     std::string path = root;
-    std::string_view rest(dosPath);
-    while (!rest.empty()) {
-        size_t cut = rest.find_first_of("\\/");
-        std::string part(rest.substr(0, cut));
-        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") return {};  // names stay below the data root
-        std::string entry = findEntry(path, part);
-        if (entry.empty()) return {};
-        path += "/" + entry;
-    }
+    bool found = true;
+    walkParts(dosPath, [&](const std::string& part) {
+        std::string entry = part == ".." ? std::string() : findEntry(path, part);  // names stay below the root
+        found = !entry.empty();
+        if (found) path += "/" + entry;
+        return found;
+    });
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (!found || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return path;
+}
+
+std::string describeMissing(const char* dosPath) {
+    std::string path = root, missing;
+    walkParts(dosPath, [&](const std::string& part) {
+        std::string entry = part == ".." ? std::string() : findEntry(path, part);
+        if (entry.empty()) {
+            missing = part;
+            return false;
+        }
+        path += "/" + entry;
+        return true;
+    });
+    if (missing.empty()) return absolutePath(path) + " is not a readable file";
+    return missing + " not found in " + absolutePath(path);
+}
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath) {
+    if (hasDataFolder(currentFolder)) return currentFolder;
+    // PREFIX/bin/lantern reads PREFIX/share/lantern/DATA.
+    std::string folder = programPath.substr(0, programPath.rfind('/'));
+    size_t slash = folder.rfind('/');
+    if (slash != std::string::npos) {
+        std::string installed = folder.substr(0, slash) + "/share/lantern";
+        if (hasDataFolder(installed)) return installed;
+    }
+    return currentFolder;
 }

@@ -10,3 +10,14 @@ const std::string& dataRoot();
 
 // The real path of an existing file, or an empty string when no file matches.
 std::string resolveDataPath(const char* dosPath);
+
+// The folder to read DATA from: the current folder when it has a DATA folder (any letter case), else the
+// installed data beside the program (PREFIX/share/lantern for PREFIX/bin/lantern), else the current folder.
+std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath);
+
+// For a name that does not resolve: "PANEL.PAK not found in /abs/DATA/GFX", naming the first part missing and
+// the folder it was looked for in.
+std::string describeMissing(const char* dosPath);
+
+// The path made absolute where it exists, for messages.
+std::string absolutePath(const std::string& path);

@@ -30,9 +30,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Standard output keeps the system's own lines; standard error says which file and where.
 File openDataFile(const char* dosPath) {
     std::string path = resolveDataPath(dosPath);
-    return File(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+    File file(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+    if (!file) std::fprintf(stderr, "lantern: %s\n", describeMissing(dosPath).c_str());
+    return file;
+}
+
+void explainUnpackFailure(const char* dosPath) {
+    std::fprintf(stderr, "lantern: %s would not unpack (damaged, or not a packed file)\n",
+                 absolutePath(resolveDataPath(dosPath)).c_str());
 }
 
 std::size_t fileLength(std::FILE* f) {
@@ -65,6 +73,7 @@ void loadPackedImage(Console& console, Surface& surface, const char* fileName, s
     file.reset();
 
     if (!depack(input.get(), got, output.get(), byteCount).ok()) {
+        explainUnpackFailure(fileName);
         reportKitError(console, "Could not unpack file.");
         return;
     }
@@ -98,6 +107,7 @@ void loadInviteText(Console& console) {
 
     if (!depack(packed.get(), got, InviteText, InviteTextSize).ok()) {
         std::fill_n(InviteText, InviteTextSize, 0);  // no half text on the pages
+        explainUnpackFailure("DATA\\INVITE.PAK");
         reportKitError(console, "Could not unpack file.");
     }
 }

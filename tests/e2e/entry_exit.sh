@@ -7,6 +7,7 @@ status=0
 (cd "$BIN" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ./lantern >"$work/out" 2>"$work/err") || status=$?
 [ "$(cat "$work/out")" = "ptc error: Could not initialize." ] || fail "no display: got '$(cat "$work/out")'"
 [ "$status" -eq 1 ] || fail "no display: exit code $status"
+grep -q "no graphical display found.*set DISPLAY" "$work/err" || fail "no display: standard error was: $(cat "$work/err")"
 
 # SDL's dummy driver shows nothing, but a user who names it gets it: the run goes on until told to end.
 (cd "$BIN" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./lantern \

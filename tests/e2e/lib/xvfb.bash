@@ -13,17 +13,29 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A 640x480 screen: the window covers it, so a screenshot is the picture pixel for pixel.
-start_xvfb() {
+# A private X server on a display number it finds free itself; by default a 640x480 screen, which the window
+# covers, so a screenshot is the picture pixel for pixel. A busy machine gets 30 s to start it.
+start_xvfb() {  # [WIDTHxHEIGHT]
+  stop_xvfb
+  : >"$work/display"
   exec 7>"$work/display"
-  Xvfb -displayfd 7 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 7 -screen 0 "${1:-640x480}x24" -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do
+  exec 7>&-
+  for _ in $(seq 600); do
     [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.05
   done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
+  [ -s "$work/display" ] || fail "Xvfb did not start within 30 s: $(tail -5 "$work/xvfb.log")"
   export DISPLAY=":$(head -1 "$work/display")"
+}
+
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
 }
 
 # Starts lantern in BIN with its output in $work/out; sets lantern_pid.
@@ -32,9 +44,9 @@ start_lantern() {
   lantern_pid=$!
 }
 
-# Waits until the window is mapped, then a little for the first frames.
+# Waits (at most 30 s) until the window is mapped, then a little for the first frames.
 wait_for_window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if xdotool search --onlyvisible --name "lANtERn" >/dev/null 2>&1; then
       sleep "${1:-0.3}"
       return 0
@@ -42,7 +54,7 @@ wait_for_window() {
     kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out" "$work/err")"
     sleep 0.05
   done
-  fail "no window appeared"
+  fail "no window appeared within 30 s; lantern printed: $(cat "$work/out" "$work/err"); X said: $(tail -5 "$work/xvfb.log")"
 }
 
 # Holds a key long enough to span a few frames: the program reads levels, not presses.
@@ -66,9 +78,15 @@ capture_frame() {  # script frame out.png
 }
 
 # Waits until the screen shows one of the given pictures (at most 30 s: loading may be slow on a busy machine).
+# On a screen larger than 640x480 the picture must sit centred at a whole scale, black around it, each source
+# pixel a square of equal screen pixels: it is then compared at 1x, and picture_scale says the scale found.
 wait_for_picture() {
   for _ in $(seq 100); do
     import -window root -depth 8 "$work/screen.png"
+    if [ "$(identify -format %wx%h "$work/screen.png")" != 640x480 ]; then
+      unscale_screen "$work/screen.png" "$work/screen.ppm" || { sleep 0.2; continue; }
+      convert "$work/screen.ppm" "$work/screen.png"
+    fi
     for f in "$@"; do
       same_picture "$work/screen.png" "$f" && { matched=$f; return 0; }
     done
@@ -93,6 +111,65 @@ expect_credits() {
   printf 'Programing + Gfx : VeRtEx\nLtn Logo         : Kolba\nMusic            : Qu4rk\n' >"$work/credits"
   cmp -s "$work/credits" "$work/out" || fail "$1: expected the credits, got: $(cat "$work/out")"
   [ "$status" -eq 0 ] || fail "$1: exit code $status"
+}
+
+# The 640x480 picture out of a screenshot of a larger screen; false (the reason in $work/unscale.log) when the
+# picture is not at a whole scale, centred, with black around it.
+unscale_screen() {  # screen.png out.ppm
+  convert "$1" -depth 8 "ppm:$work/big.ppm"
+  picture_scale=$(python3 - "$work/big.ppm" "$2" 2>"$work/unscale.log" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+parts = data.split(maxsplit=4)
+width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
+scale = max(1, min(width // 640, height // 480))
+x0, y0 = (width - 640 * scale) // 2, (height - 480 * scale) // 2
+row = width * 3
+def fail(why):
+    sys.exit(f"{width}x{height}: {why}")
+for y in range(height):
+    line = pixels[y * row:(y + 1) * row]
+    inside = y0 <= y < y0 + 480 * scale
+    if any(line[:x0 * 3]) or any(line[(x0 + 640 * scale) * 3:]) or (not inside and any(line)):
+        fail(f"not black around the picture in row {y}")
+out = bytearray()
+for y in range(480):
+    top = y0 + y * scale
+    line = pixels[top * row + x0 * 3:top * row + (x0 + 640 * scale) * 3]
+    for k in range(1, scale):
+        if pixels[(top + k) * row + x0 * 3:(top + k) * row + (x0 + 640 * scale) * 3] != line:
+            fail(f"picture row {y} is not {scale} equal screen rows")
+    step = 3 * scale
+    for k in range(1, scale):
+        for c in range(3):
+            if line[c::step] != line[3 * k + c::step]:
+                fail(f"picture row {y} is not made of {scale}-pixel runs")
+    small = bytearray(640 * 3)
+    for c in range(3):
+        small[c::3] = line[c::step]
+    out += small
+open(sys.argv[2], "wb").write(b"P6 640 480 255\n" + bytes(out))
+print(scale)
+PY
+)
+}
+
+# The last frame number lantern wrote to standard error (with LANTERN_TRACE_FRAMES set), 0 before the first.
+frames_shown() {
+  local last
+  last=$(grep -a '^frame ' "$work/err" 2>/dev/null | tail -1)
+  echo "${last#frame }" | grep -E '^[0-9]+$' || echo 0
+}
+
+# Waits (at most 30 s) until lantern has shown N more frames.
+wait_frames() {
+  local until=$(( $(frames_shown) + $1 ))
+  for _ in $(seq 3000); do
+    [ "$(frames_shown)" -ge "$until" ] && return 0
+    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out")"
+    sleep 0.01
+  done
+  fail "lantern stopped showing frames at $(frames_shown)"
 }
 
 # True when two pictures show the same RGB565 frame: X expands 16-bit pixels its own way, so compare the
