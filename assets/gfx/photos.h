@@ -229,60 +229,79 @@ inline Canvas mainExit() {
     return c;
 }
 
-// --- photo 3: the station building from the square -----------------------------------------------------------
-inline Canvas stationOutside() {
+// --- photo 3: just outside the main exit, the facade running away on the left, the square ahead -------------
+inline Canvas stationExit() {
     Canvas c(photoW, photoH);
-    paintAll(c, [](float x, float y) { return duskSky(x, y, 112, 13); });
-    skyline(c, 110, 26, hex(0x262448), 0.5f, 14);
-    // square in front
-    fillRect(c, 0, 118, 320, 173, [](float x, float y) {
-        float z = 60 / std::max(1.0f, y - 100);
-        int tx = static_cast<int>(std::floor((x - 160) * z / 14)), tz = static_cast<int>(std::floor(z * 30));
-        Rgb col = ((tx + tz) & 1) ? hex(0x4a4654) : hex(0x3e3a48);
-        return col * (0.9f + 0.2f * hash01(tx, tz, 15));
-    });
-    Shader facade = [](float x, float y) {
-        return mix(hex(0x9a8c98), hex(0x5a5062), clamp01((y - 40) / 80)) * (0.9f + 0.15f * fbm(x, y, 10, 16));
-    };
-    fillRect(c, 8, 62, 312, 120, facade);
-    fillRect(c, 4, 58, 316, 63, hex(0x4a4052));
-    windowGrid(c, 14, 68, 100, 114, 6, 3, 5, 6, 17, 0.5f);
-    windowGrid(c, 222, 68, 308, 114, 6, 3, 5, 6, 18, 0.45f);
-    // clock tower
-    fillRect(c, 34, 18, 58, 62, facade);
-    fillRect(c, 32, 15, 60, 19, hex(0x4a4052));
-    fillEllipse(c, 46, 32, 8, 8, hex(0xf4ecd8));
-    strokeLine(c, 46, 32, 46, 26.5f, 1.2f, hex(0x1a1a20));
-    strokeLine(c, 46, 32, 50, 33, 1.2f, hex(0x1a1a20));
-    addGlow(c, 46, 32, 10, hex(0xfff0c0), 0.2f);
-    // the tall hall with its glass front
-    fillRect(c, 98, 34, 222, 120, facade);
-    fillRect(c, 94, 30, 226, 35, hex(0x4a4052));
-    fillRect(c, 108, 42, 212, 120, [](float x, float y) {
-        Rgb col = mix(hex(0xffd890), hex(0xe08a40), clamp01((y - 42) / 78));
-        return col * (0.85f + 0.25f * valueNoise(x, y, 8, 19));
-    });
-    for (float mx = 108; mx <= 212; mx += 13) strokeLine(c, mx, 42, mx, 120, 1.4f, hex(0x3a2e30));
-    for (float my = 42; my < 120; my += 19.5f) strokeLine(c, 108, my, 212, my, 1.4f, hex(0x3a2e30));
-    fillRect(c, 140, 100, 180, 120, hex(0xfff0c8));
-    for (float dx : {150.0f, 160.0f, 170.0f}) strokeLine(c, dx, 100, dx, 120, 1.2f, hex(0x3a2e30));
-    fillRect(c, 134, 96, 186, 100, hex(0x2a2030));
-    addGlow(c, 160, 125, 70, 12, hex(0xffc070), 0.35f);
-    // roof lettering, lit
-    Mask word = textMask("DWORZEC", 2, false);
-    Mask glow = blurred(word, 2, 6);
-    addMask(c, glow, 160 - word.w / 2 - 6, 9 - 6, hex(0xffa040), 0.6f);
-    stampMask(c, word, 160 - word.w / 2, 9, flat(hex(0xfff4d8)));
-    for (float sx : {118.0f, 202.0f}) strokeLine(c, sx, 26, sx, 31, 1, hex(0x2a2430));
-    // lamps, people, a taxi waiting
-    streetLamp(c, 20, 150, 58, 8);
-    streetLamp(c, 300, 150, 58, -8);
-    car(c, 226, 140, 50, hex(0xc8b060), false);
-    fillRect(c, 246, 122, 254, 125, hex(0xffe080));
-    person(c, 90, 146, 30, hex(0x141220));
-    person(c, 140, 136, 20, hex(0x1a1628));
-    person(c, 152, 135, 19, hex(0x201a2a));
-    person(c, 196, 160, 40, hex(0x100e18));
+    const float vx = 250, vy = 98;
+    paintAll(c, [&](float x, float y) { return duskSky(x, y, vy, 13); });
+    skyline(c, vy, 22, hex(0x262448), 0.5f, 14);
+    // far across the square: the supermarket's billboard the next photo walks to
+    for (float lx : {268.0f, 292.0f}) strokeLine(c, lx, 84, lx, 99, 1.4f, hex(0x1a1a22));
+    fillRect(c, 258, 66, 302, 85, hex(0xe8ecf4));
+    fillRect(c, 258, 66, 302, 76, hex(0x1c3a9a));
+    drawTextCentred(c, 280, 66, "TESCO", 1, hex(0xffffff));
+    addGlow(c, 280, 74, 30, 12, hex(0xfff0d0), 0.25f);
+    // the facade (a wall on the left, 190 to the side) and the paving, seen from beside the doors
+    const Box box{vx, vy, 190, 1e5f, 1e5f, 45, 1e5f};
+    for (int py = 0; py < photoH; ++py)
+        for (int px = 0; px < photoW; ++px) {
+            const float x = px + 0.5f, y = py + 0.5f;
+            Hit h = castBox(box, x, y);
+            Rgb col;
+            if (h.face == Face::Left) {
+                const float height = 45 - h.v, z = h.u;
+                if (height > 170) continue;
+                col = mix(hex(0x9a8c98), hex(0x5a5062), clamp01((120 - height) / 120)) *
+                      (0.88f + 0.16f * fbm(z * 160, height, 8, 16));
+                if (height > 150 && height < 160) col = hex(0x4a4052);
+                const bool hall = z > 1.05f && z < 1.75f;
+                if (hall && height > 62 && height < 138) {  // the glass hall above the doors, lit from within
+                    col = mix(hex(0xffd890), hex(0xe08a40), (height - 62) / 76) * (0.85f + 0.25f * valueNoise(z * 90, height, 8, 19));
+                    if (std::fmod(z, 0.1f) < 0.012f || std::fmod(height - 62, 19) < 1.6f) col = hex(0x3a2e30);
+                }
+                if (hall && height < 50) {  // the doors
+                    col = mix(hex(0xfff0c8), hex(0xffc070), height / 50);
+                    if (std::fmod(z - 1.05f, 0.14f) < 0.014f || height > 46) col = hex(0x2a2030);
+                }
+                if (z > 1.9f) {  // the lower wing: rows of smaller windows
+                    float f = std::fmod(z * 6, 1.0f);
+                    int wi = static_cast<int>(z * 6), wj = height > 60 ? 1 : 0;
+                    if (f > 0.3f && f < 0.75f && ((height > 18 && height < 44) || (height > 70 && height < 100)))
+                        col = hash01(wi, wj, 17) < 0.55f ? tone::warmWindow * 0.85f : hex(0x262a50);
+                }
+                col = mix(col, hex(0x3a3458), clamp01((z - 1) / 6) * 0.5f);
+            } else if (h.face == Face::Floor) {
+                int tu = static_cast<int>(std::floor(h.u / 22)), tz = static_cast<int>(std::floor(h.z * 160 / 22));
+                col = (((tu + tz) & 1) ? hex(0x4a4654) : hex(0x3e3a48)) * (0.9f + 0.2f * hash01(tu, tz, 15));
+                float pool = std::exp(-std::pow((h.z - 1.4f) / 0.45f, 2)) * smoothstep(-60, -190, h.u);
+                col = col + hex(0xffb060) * (0.45f * pool);
+                col = mix(col, hex(0x3a3250), clamp01(h.z / 30) * 0.5f);
+            } else {
+                continue;
+            }
+            c.at(px, py) = col;
+        }
+    addGlow(c, 100, 132, 60, 18, hex(0xffc070), 0.3f);
+    // the sign over the doors, standing out from the wall towards us: the way out is the way in
+    strokeLine(c, 103, 82, 112, 82, 1.4f, hex(0x22222a));
+    fillRect(c, 112, 70, 164, 96, hex(0x148a44));
+    drawTextCentred(c, 138, 71, "WYJŚCIE", 1, hex(0xffffff));
+    drawTextCentred(c, 138, 83, "WEJŚCIE", 1, hex(0xffffff));
+    addGlow(c, 138, 83, 36, 16, hex(0x40ff90), 0.15f);
+    // the station clock on its bracket further along
+    strokeLine(c, 145, 50, 151, 50, 1.2f, hex(0x22222a));
+    fillEllipse(c, 157, 50, 7, 7, hex(0x2a2430));
+    fillEllipse(c, 157, 50, 6, 6, hex(0xf4ecd8));
+    strokeLine(c, 157, 50, 157, 45.5f, 1, hex(0x1a1a20));
+    strokeLine(c, 157, 50, 160, 51, 1, hex(0x1a1a20));
+    addGlow(c, 157, 50, 8, hex(0xfff0c0), 0.2f);
+    // the square: lamps getting smaller towards the billboard, a taxi, people on their way
+    for (float z : {0.85f, 1.7f, 3.2f}) streetLamp(c, vx - 60 / z, vy + 45 / z, 95 / z, 12 / z, 1.2f / z);
+    car(c, 262, 126, 52, hex(0xc8b060), false);
+    fillRect(c, 282, 108, 290, 111, hex(0xffe080));
+    person(c, 214, 118, 24, hex(0x1a1628));
+    person(c, 226, 112, 17, hex(0x201a2a));
+    person(c, 210, 166, 64, hex(0x100e18));
     finish(c, 103);
     return c;
 }
@@ -342,11 +361,11 @@ inline Canvas billboard() {
         return mix(hex(0xf4f4f8), hex(0xc8d4e8), (y - 27) / 54) *
                (0.75f + 0.3f * std::exp(-std::pow((x - 233) / 90, 2)));
     });
-    fillRect(c, 153, 27, 313, 49, hex(0x1c3a9a));
-    Mask word = textMask("SUPERMARKET", 2, false);
-    stampMask(c, word, 233 - word.w / 2, 27, flat(hex(0xffffff)));
-    drawText(c, 160, 54, "OTWARTE CODZIENNIE", 1, hex(0x1c2a5a));
-    drawText(c, 160, 65, "8 - 22", 1, hex(0x1c2a5a));
+    fillRect(c, 153, 27, 313, 52, hex(0x1c3a9a));
+    Mask word = textMask("TESCO", 3, false);
+    stampMask(c, word, 233 - word.w / 2, 29, flat(hex(0xffffff)));
+    drawText(c, 160, 55, "SUPERMARKET", 1, hex(0x1c2a5a));
+    drawText(c, 160, 67, "CODZIENNIE 8-22", 1, hex(0x1c2a5a));
     fillEllipse(c, 290, 66, 13, 13, hex(0xd81e1e));
     drawTextCentred(c, 291, 62, "-20%", 1, hex(0xffffff));
     for (float lx : {176.0f, 233.0f, 290.0f}) {
@@ -524,7 +543,7 @@ inline Canvas towerBlock() {
     return c;
 }
 
-// --- photo 8: the car showroom and its sign ---------------------------------------------------------------------
+// --- photo 8: the car showroom and its sign, the maker's name in lights ---------------------------------------------------------------------
 inline Canvas showroom() {
     Canvas c(photoW, photoH);
     const float hy = 108;
@@ -553,10 +572,11 @@ inline Canvas showroom() {
     }
     for (float mx = 20; mx <= 300; mx += 28) strokeLine(c, mx, 66, mx, 124, 1.3f, hex(0x5a6070));
     fillRect(c, 18, 124, 302, 127, hex(0x4a4e5a));
-    Mask word = textMask("SALON", 3, true);
+    Mask word = textMask("DAEWOO", 3, true);
     addMask(c, blurred(word, 3, 8), 160 - word.w / 2 - 8, 38 - 8, hex(0x80b0ff), 0.5f);
     stampMask(c, word, 160 - word.w / 2, 38, flat(hex(0xffffff)));
-    drawText(c, 24, 51, "SAMOCHODY", 1, hex(0xc8d8ff));
+    drawText(c, 32, 45, "SALON", 1, hex(0xc8d8ff));
+    drawText(c, 32, 55, "SAMOCHODÓW", 1, hex(0xc8d8ff));
     drawText(c, 244, 51, "SERWIS", 1, hex(0xc8d8ff));
     addGlow(c, 160, 126, 150, 14, hex(0xd0e0ff), 0.3f);
     // flags and a car on the lot
@@ -571,62 +591,94 @@ inline Canvas showroom() {
     return c;
 }
 
-// --- photo 9: the side street, and the 30 sign ------------------------------------------------------------------
+// --- photo 9: the narrow side street between two corner houses, and the 30 sign at its mouth -----------------
 inline Canvas sideStreet() {
     Canvas c(photoW, photoH);
-    const Box box{150, 94, 120, 120, 1000, 40, 9};
-    auto roofLine = [](float z) { return 100 + 40 * hash01(static_cast<int>(z * 160 / 90), 0, 71); };
+    const float vx = 158, vy = 92;
+    const Box lane{vx, vy, 34, 34, 1e5f, 40, 14};  // a lane 68 wide, its walls three storeys high and more
+    const float front = 1.0f;                       // the corner houses' fronts stand at depth 1
+    auto roofLine = [](float z) { return 96 + 34 * hash01(static_cast<int>(z * 160 / 70), 0, 71); };
     paintAll(c, [&](float x, float y) {
-        Hit h = castBox(box, x, y);
-        float fog = clamp01((h.z - 1) / 8);
+        const float groundAtFront = vy + lane.down / front;
+        if (y >= groundAtFront) {  // the pavement of the main street we stand on, and its kerb
+            float z = lane.down / (y - vy), u = (x - vx) * z;
+            int tu = static_cast<int>(std::floor(u / 12)), tz = static_cast<int>(std::floor(z * 160 / 12));
+            Rgb col = (((tu + tz) & 1) ? hex(0x585464) : hex(0x504c5c)) * (0.9f + 0.16f * hash01(tu, tz, 79));
+            if (y > 164) col = tone::asphalt * (0.85f + 0.25f * fbm(x, y * 3, 5, 80));
+            if (y > 162 && y <= 164) col = hex(0x8a8690);
+            return col;
+        }
+        const bool inLane = std::abs(x - vx) < lane.left / front;
+        if (!inLane) {  // the corner houses' fronts, flat to us
+            const float height = lane.down - (y - vy) * front;
+            const bool left = x < vx;
+            const float roof = left ? 124 : 110;
+            if (height > roof) return duskSky(x, y, vy, 72);
+            if (height > roof - 4) return hex(0x3a3448);  // the cornice
+            Rgb col = (left ? hex(0x6a5a54) : hex(0x545670)) * (0.85f + 0.2f * fbm(x, y, 6, left ? 74 : 81));
+            const float edge = left ? vx - lane.left / front - x : x - (vx + lane.right / front);
+            float fu = std::fmod(edge / 30, 1.0f), fv = std::fmod(height / 26, 1.0f);
+            const int wj = static_cast<int>(height / 26);
+            if (height > 32 && wj * 26 + 21 < roof - 6 && edge > 6 && fu > 0.3f && fu < 0.7f && fv > 0.25f &&
+                fv < 0.8f) {
+                int wi = static_cast<int>(edge / 30);
+                col = hash01(wi, wj, left ? 82 : 83) < 0.45f ? tone::warmWindow * 0.9f : hex(0x22264a);
+            }
+            if (height < 30) col = col * 0.6f;  // the plinth, and a lit shop window on the right
+            if (!left && height > 4 && height < 24 && edge > 40 && edge < 100)
+                col = mix(hex(0xffd89a), hex(0xc07030), height / 24);
+            if (edge < 3) col = col * 0.7f;     // the corner
+            return col;
+        }
+        Hit h = castBox(lane, x, y);
+        float fog = clamp01((h.z - 1) / 9);
         Rgb col;
         if (h.face == Face::Left || h.face == Face::Right) {
-            float height = box.down - h.v, seg = h.z * 160 / 90;
-            int house = static_cast<int>(seg);
-            if (height > roofLine(h.z)) return duskSky(x, y, 94, 72);
-            Rgb paintCol = mix(hex(0x6a5a54), hex(0x545670), hash01(house, 1, 73));
-            col = paintCol * (0.85f + 0.2f * fbm(h.z * 160, h.v, 6, 74));
-            float fu = std::fmod(h.z * 160 / 18, 1.0f), fv = std::fmod(height / 22 + 10, 1.0f);
+            const float height = lane.down - h.v;
+            if (height > roofLine(h.z)) return duskSky(x, y, vy, 72);
+            int house = static_cast<int>(h.z * 160 / 70);
+            col = mix(hex(0x6a5a54), hex(0x545670), hash01(house, h.face == Face::Left ? 1 : 2, 73)) *
+                  (0.85f + 0.2f * fbm(h.z * 160, h.v, 6, 74));
+            float fu = std::fmod(h.z * 160 / 16, 1.0f), fv = std::fmod(height / 24 + 10, 1.0f);
             if (height > 30 && fu > 0.3f && fu < 0.7f && fv > 0.2f && fv < 0.75f) {
-                int wi = static_cast<int>(h.z * 160 / 18), wj = static_cast<int>(height / 22);
+                int wi = static_cast<int>(h.z * 160 / 16), wj = static_cast<int>(height / 24);
                 col = hash01(wi, wj, h.face == Face::Left ? 75 : 76) < 0.4f ? tone::warmWindow * 0.9f : hex(0x22264a);
             }
-            if (height < 28) {  // ground floor: a plinth, now and then a lit shop window
-                col = col * 0.55f;
-                int shop = static_cast<int>(h.z * 160 / 36);
-                if (height > 4 && height < 22 && std::fmod(h.z * 160 / 36, 1.0f) > 0.2f && hash01(shop, 2, 78) < 0.35f)
-                    col = mix(hex(0xffd89a), hex(0xc07030), height / 22);
-            }
-        } else if (h.face == Face::Floor) {
-            bool road = std::abs(h.u) < 90;
-            int tu = static_cast<int>(std::floor(h.u / 6)), tz = static_cast<int>(std::floor(h.z * 160 / 6));
-            col = road ? hex(0x3c3a46) * (0.8f + 0.35f * hash01(tu, tz, 77)) : hex(0x5a5664);
-            if (std::abs(std::abs(h.u) - 90) < 2) col = hex(0x7a7680);
-        } else if (h.face == Face::Ceiling) {
-            return duskSky(x, y, 94, 72);
-        } else {
+            if (height < 26) col = col * 0.55f;
+        } else if (h.face == Face::Floor) {  // cobbles, a narrow pavement along each wall
+            bool pavement = std::abs(h.u) > 26;
+            int tu = static_cast<int>(std::floor(h.u / 5)), tz = static_cast<int>(std::floor(h.z * 160 / 5));
+            col = pavement ? hex(0x5a5664) : hex(0x3c3a46) * (0.8f + 0.35f * hash01(tu, tz, 77));
+            if (std::abs(std::abs(h.u) - 26) < 1) col = hex(0x7a7680);
+        } else if (h.face == Face::Back) {  // the house closing the lane's far end
             col = hex(0x4a4458);
-            if (h.v > -60 && std::fmod(h.u + 200, 20.0f) < 8 && std::fmod(h.v + 200, 14.0f) < 7)
+            if (h.v > -70 && std::fmod(h.u + 200, 16.0f) < 7 && std::fmod(h.v + 200, 14.0f) < 7)
                 col = tone::warmWindow * 0.8f;
-            if (h.v < -60) return duskSky(x, y, 94, 72);
+            if (h.v < -80) return duskSky(x, y, vy, 72);
+        } else {
+            return duskSky(x, y, vy, 72);
         }
         return mix(col, hex(0x3a3458), fog * 0.6f);
     });
+    // lamps on brackets along the left wall
     for (int i = 0; i < 4; ++i) {
-        float z = 1.3f + i * 1.6f;
-        float x = 150 - 120 / z + 6 / z, y = 94 - 50 / z;
-        strokeLine(c, x - 4 / z, y, x + 6 / z, y, 1.2f / z + 0.5f, hex(0x1a1a22));
-        addGlow(c, x + 6 / z, y + 2 / z, 6 / z + 2, tone::sodium, 0.9f);
-        addGlow(c, x + 6 / z, 94 + 40 / z, 40 / z, 10 / z, tone::sodium, 0.3f);
+        float z = 1.6f + i * 2.2f;
+        float x = vx - lane.left / z, y = vy - 46 / z;
+        strokeLine(c, x, y, x + 8 / z, y, 1.2f / z + 0.5f, hex(0x1a1a22));
+        addGlow(c, x + 8 / z, y + 2 / z, 6 / z + 2, tone::sodium, 0.9f);
+        addGlow(c, x + 8 / z, vy + 40 / z, 24 / z, 8 / z, tone::sodium, 0.35f);
     }
-    car(c, 196, 150, 78, hex(0x5a2024), false);
-    // the speed limit sign
-    strokeLine(c, 276, 173, 276, 70, 3, hex(0x7a7c86));
-    fillEllipse(c, 276, 52, 20, 20, hex(0x2a2a30));
-    fillEllipse(c, 276, 52, 19, 19, hex(0xd81c1c));
-    fillEllipse(c, 276, 52, 14, 14, hex(0xf6f6f2));
-    drawTextCentred(c, 277, 43, "30", 2, hex(0x141418));
-    person(c, 92, 140, 34, hex(0x14121c));
+    person(c, vx + 6, vy + 40 / 2.6f, 64 / 2.6f, hex(0x14121c));
+    // the street's name on the left corner, the 30 sign at the lane's mouth on the right
+    fillRect(c, 76, 103, 120, 114, hex(0xf0f0f0));
+    fillRect(c, 77, 104, 119, 113, hex(0x1c3a8a));
+    drawTextCentred(c, 98, 104, "LAMPOWA", 1, hex(0xffffff));
+    strokeLine(c, 206, 168, 206, 72, 2.6f, hex(0x7a7c86));
+    fillEllipse(c, 206, 54, 19, 19, hex(0x2a2a30));
+    fillEllipse(c, 206, 54, 18, 18, hex(0xd81c1c));
+    fillEllipse(c, 206, 54, 13, 13, hex(0xf6f6f2));
+    drawTextCentred(c, 207, 45, "30", 2, hex(0x141418));
+    person(c, 60, 160, 60, hex(0x100e16));
     finish(c, 109);
     return c;
 }
@@ -639,7 +691,7 @@ inline Canvas paintPhoto(int shown) {
         case 2:
             return mainExit();
         case 3:
-            return stationOutside();
+            return stationExit();
         case 4:
             return billboard();
         case 5:
