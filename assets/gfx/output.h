@@ -6,6 +6,8 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,8 +64,8 @@ inline Levels quantize(const Canvas& c, Key key) {
     return out;
 }
 
-// Writes RGBA when the picture has see-through pixels, RGB otherwise.
-inline bool writePng(const std::string& path, const Levels& img, std::string& error) {
+// The PNG bytes of a picture: RGBA when it has see-through pixels, RGB otherwise.
+inline bool encodePng(const Levels& img, std::vector<std::uint8_t>& out, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(img.width);
@@ -76,11 +78,109 @@ inline bool writePng(const std::string& path, const Levels& img, std::string& er
         pixels.reserve(img.rgba.size() / 4 * 3);
         for (size_t i = 0; i < img.rgba.size(); i += 4) pixels.insert(pixels.end(), &img.rgba[i], &img.rgba[i + 3]);
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
-        error = path + ": " + image.message;
-        return false;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
+        out.resize(size);
+        if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return true;
+    }
+    error = std::string("PNG: ") + image.message;
+    return false;
+}
+
+// The painter's mark: a tEXt chunk "lantern-paint" holding a hash of the file's other bytes, so that a picture
+// changed since it was painted (by an editor, even one that keeps every pixel) can be told apart.
+constexpr char MarkKeyword[] = "lantern-paint";
+
+inline std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+inline std::uint32_t crc32(const std::uint8_t* p, size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+inline std::uint32_t get32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+// Splits a PNG into its bytes without the mark and the mark's hash (0 when there is none). False when the bytes
+// are not a well-formed chunk sequence.
+inline bool splitMark(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t>& rest, std::uint64_t& mark) {
+    mark = 0;
+    if (png.size() < 8) return false;
+    rest.assign(png.begin(), png.begin() + 8);
+    for (size_t at = 8; at < png.size();) {
+        if (png.size() - at < 12) return false;
+        const std::uint32_t length = get32(&png[at]);
+        if (length > png.size() - at - 12) return false;
+        const size_t end = at + 12 + length;
+        const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        const std::string data(png.begin() + at + 8, png.begin() + at + 8 + length);
+        if (type == "tEXt" && data.compare(0, sizeof MarkKeyword, std::string(MarkKeyword, sizeof MarkKeyword)) == 0)
+            mark = std::strtoull(data.c_str() + sizeof MarkKeyword, nullptr, 16);
+        else
+            rest.insert(rest.end(), png.begin() + at, png.begin() + end);
+        at = end;
     }
     return true;
+}
+
+// The PNG with its mark put just before IEND.
+inline std::vector<std::uint8_t> withMark(const std::vector<std::uint8_t>& png) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(png)));
+    std::vector<std::uint8_t> chunk = {'t', 'E', 'X', 't'};
+    chunk.insert(chunk.end(), MarkKeyword, MarkKeyword + sizeof MarkKeyword);  // keyword and its zero
+    chunk.insert(chunk.end(), hex, hex + 16);
+    std::vector<std::uint8_t> out(png.begin(), png.end() - 12);
+    put32(out, static_cast<std::uint32_t>(chunk.size() - 4));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    put32(out, crc32(chunk.data(), chunk.size()));
+    out.insert(out.end(), png.end() - 12, png.end());
+    return out;
+}
+
+enum class Existing { None, AsPainted, Edited };
+
+// What stands at path now: nothing, a picture as this painter left it (or the very painting about to be
+// written), or one edited since.
+inline Existing existingPicture(const std::string& path, const std::vector<std::uint8_t>& painting) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return Existing::None;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    std::vector<std::uint8_t> rest;
+    std::uint64_t mark = 0;
+    if (!splitMark(bytes, rest, mark)) return Existing::Edited;
+    if (rest == painting) return Existing::AsPainted;
+    return mark != 0 && mark == fnv1a(rest) ? Existing::AsPainted : Existing::Edited;
+}
+
+// Writes beside the target and renames over it, so a failed write leaves the old file whole.
+inline bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    const std::string temp = path + ".painting";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f != nullptr && std::fclose(f) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        std::remove(temp.c_str());
+        error = path + ": cannot write";
+    }
+    return ok;
 }
 
 // The RGB565 value a written pixel becomes on screen.

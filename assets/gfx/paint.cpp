@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/captions.h"
 #include "lettering.h"
 #include "output.h"
 #include "photos.h"
@@ -74,22 +75,33 @@ struct Screen {
     }
 };
 
-// The photo window's captions and their x, for judging each photo with its words.
-struct Caption {
-    const char* text;
-    int x;
-};
-const Caption captions[9] = {
-    {"Patrząc na infromacje idziecie na prawo...", 150},
-    {"przez główne wyjście.", 240},
-    {"Stojąc przy wyjściu (to również jest wejście:) ) z dworca...", 80},
-    {"kierujcie się w stronę reklamy TESCO, do przystanku.", 105},
-    {"A to właśnie ten cool przystanek.", 195},
-    {"...", 310},
-    {"Jak miniecie ten wielki wierzowiec to wysiądzcie na next przystanku.", 40},
-    {"Teraz patrząc na salon DAEWOO...", 200},
-    {"idziecie w uliczkę gdzie jest znak ograniczenia prądkości do 30 km/h.", 45},
-};
+#ifndef LANTERN_CAPTIONS_FILE
+#define LANTERN_CAPTIONS_FILE "assets/text/captions.txt"  // from the top of the repository
+#endif
+
+// The photo window's captions, from the same source the program's table is made from.
+bool readCaptions(const std::string& path, std::vector<captions::Caption>& out, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = path + ": cannot read";
+        return false;
+    }
+    std::string source;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.append(chunk, n);
+    std::fclose(f);
+    std::vector<captions::Problem> problems;
+    out = captions::parse(source, problems);
+    if (!problems.empty()) {
+        error = path + ":" + std::to_string(problems[0].line) + ": " + problems[0].message;
+        return false;
+    }
+    if (out.size() != captions::Count) {
+        error = path + ": " + std::to_string(out.size()) + " captions, not " + std::to_string(captions::Count);
+        return false;
+    }
+    return true;
+}
 
 bool writeScreen(const std::string& path, const Screen& s, std::string& error) {
     std::vector<std::uint8_t> rgb = s.rgb;
@@ -107,7 +119,7 @@ bool writeScreen(const std::string& path, const Screen& s, std::string& error) {
 
 // Loading screen at its end, a text page, and each photo as the photo window shows it.
 bool writePreviews(const std::string& dir, const std::vector<Picture>& list, const std::vector<Levels>& img,
-                   std::string& error) {
+                   const std::vector<captions::Caption>& captions, std::string& error) {
     auto get = [&](const char* name) -> const Levels& {
         size_t i = 0;
         while (i + 1 < list.size() && std::strcmp(list[i].name, name) != 0) ++i;
@@ -139,7 +151,7 @@ bool writePreviews(const std::string& dir, const std::vector<Picture>& list, con
         s.blit(get("AR_R"), 120, 206, 1920);
         s.blit(get("AR_L"), 500, 206, 1920);
         s.blit(img[list.size() - 9 + n], 160, 120, -1);  // the photos close the list, in the order shown
-        s.text(captions[n].x, 350, captions[n].text);
+        s.text(captions[n].x, captions[n].y, captions[n].text);
         s.text(20, 420, "Photo " + std::to_string(n + 1) + " of 9");
         if (!writeScreen(dir + "/photo" + std::to_string(n + 1) + ".png", s, error)) return false;
     }
@@ -148,25 +160,34 @@ bool writePreviews(const std::string& dir, const std::vector<Picture>& list, con
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: lantern-paint [--out DIR] [--preview DIR]\n"
+                 "usage: lantern-paint [--out DIR] [--preview DIR] [--captions FILE] [--overwrite-edited]\n"
                  "Paints the pictures of the data set and writes them as PNG sources.\n"
-                 "  --out DIR      where the PNG sources go (default: current directory)\n"
-                 "  --preview DIR  also write screen composites (loading, a text page, each photo)\n"
-                 "  --help         show this help\n");
+                 "  --out DIR           where the PNG sources go (default: current directory)\n"
+                 "  --preview DIR       also write screen composites (loading, a text page, each photo with its\n"
+                 "                      caption), drawn in the painter's own lettering\n"
+                 "  --captions FILE     the captions for the previews (default: " LANTERN_CAPTIONS_FILE ")\n"
+                 "  --overwrite-edited  also repaint the pictures changed since they were painted; without it\n"
+                 "                      each is named and left as it is\n"
+                 "  --help              show this help\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out = ".", preview;
+    std::string out = ".", preview, captionFile = LANTERN_CAPTIONS_FILE;
+    bool overwriteEdited = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
         }
-        if ((a == "--out" || a == "--preview") && i + 1 < argc) {
-            (a == "--out" ? out : preview) = argv[++i];
+        if (a == "--overwrite-edited") {
+            overwriteEdited = true;
+            continue;
+        }
+        if ((a == "--out" || a == "--preview" || a == "--captions") && i + 1 < argc) {
+            (a == "--out" ? out : a == "--preview" ? preview : captionFile) = argv[++i];
             continue;
         }
         std::fprintf(stderr, "lantern-paint: unknown or incomplete option '%s' (try --help)\n", a.c_str());
@@ -177,12 +198,24 @@ int main(int argc, char** argv) {
     std::string error;
     for (const Picture& p : list) {
         done.push_back(quantize(p.paint(), p.key));
-        if (!writePng(out + "/" + p.name + ".png", done.back(), error)) {
+        const std::string path = out + "/" + p.name + ".png";
+        std::vector<std::uint8_t> png;
+        if (!encodePng(done.back(), png, error)) {
+            std::fprintf(stderr, "lantern-paint: %s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+        if (!overwriteEdited && existingPicture(path, png) == Existing::Edited) {
+            std::fprintf(stderr, "lantern-paint: %s was changed since it was painted; left as it is "
+                                 "(--overwrite-edited repaints it)\n", path.c_str());
+            continue;
+        }
+        if (!writeWhole(path, withMark(png), error)) {
             std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
             return 1;
         }
     }
-    if (!preview.empty() && !writePreviews(preview, list, done, error)) {
+    std::vector<captions::Caption> captions;
+    if (!preview.empty() && !(readCaptions(captionFile, captions, error) && writePreviews(preview, list, done, captions, error))) {
         std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
         return 1;
     }

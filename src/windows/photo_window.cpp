@@ -7,19 +7,6 @@
 #include "render/pixels.h"
 #include "windows/fade.h"
 
-// The captions as the tour reads them, in the Mazovia code page the font draws.
-const Caption captionTable[9] = {
-    {"Patrz\x86" "c na infromacje idziecie na prawo...", 150, 350},
-    {"przez g\x92\xA2wne wyj\x9E" "cie.", 240, 350},
-    {"Stoj\x86" "c przy wyj\x9E" "ciu (to r\xA2wnie\xA7 jest wej\x9E" "cie:) ) z dworca...", 80, 350},
-    {"kierujcie si\x91 w stron\x91 reklamy TESCO, do przystanku.", 105, 350},
-    {"A to w\x92" "a\x9Enie ten cool przystanek.", 195, 350},
-    {"...", 310, 350},
-    {"Jak miniecie ten wielki wierzowiec to wysi\x86" "dzcie na next przystanku.", 40, 350},
-    {"Teraz patrz\x86" "c na salon DAEWOO...", 200, 350},
-    {"idziecie w uliczk\x91 gdzie jest znak ograniczenia pr\x86" "dko\x9E" "ci do 30 km/h.", 45, 350},
-};
-
 CaptionBuffer shownCaption;
 CaptionBuffer incomingCaption;
 int prevArrowAlpha = 255;

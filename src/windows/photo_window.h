@@ -15,6 +15,7 @@ struct CaptionBuffer {
     int y;
 };
 
+// Made at build time from assets/text/captions.txt (assets/text/caption_table.cpp).
 extern const Caption captionTable[9];
 extern CaptionBuffer shownCaption;
 extern CaptionBuffer incomingCaption;

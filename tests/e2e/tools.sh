@@ -126,4 +126,17 @@ LIST
 # The unpacked arrow, packed as a picture drawn whole: its transparent pixels get a warning that they show black.
 "$pack" AR_L.png arrow-unkeyed.pak 2>err >/dev/null || fail "unkeyed picture refused"
 grep -q "transparent pixels will show black" err || fail "no warning for transparent pixels: $(cat err)"
+# lantern-caption-table, as the build runs it: every problem of the captions in one run, each with its line.
+sed -e '4s/.*/2000,350 | Za daleko/' -e '5s/$/ 😀/' -e '6s/^80,350 /abc /' -e '7s/.*/| '"$(printf 'x%.0s' $(seq 80))"'/' \
+  -e '12d' "$gfx/../text/captions.txt" > captions.txt
+status=0
+"$BIN/lantern-caption-table" captions.txt table.cpp 2>err || status=$?
+[ "$status" -eq 1 ] && [ ! -e table.cpp ] || fail "captions with problems: exit $status"
+for expected in "captions.txt:4: at 2000,350 the caption runs off the 640x480 screen" \
+    "captions.txt:5: column 23: U+1F600 '😀' is not a character the font shows" \
+    "captions.txt:6: the position before '|' is x,y in pixels, not 'abc'" "captions.txt:7: 80 characters, over 79" \
+    "captions.txt: 8 captions; the tour has 9 photos"; do
+  grep -qF -- "$expected" err || fail "captions: no '$expected' in: $(cat err)"
+done
+"$BIN/lantern-caption-table" "$gfx/../text/captions.txt" table.cpp || fail "the shipped captions are refused"
 echo "tools: ok"

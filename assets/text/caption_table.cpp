@@ -1,0 +1,145 @@
+// lantern-caption-table: reads the captions' UTF-8 source, checks that every caption can be shown as written
+// and writes the program's built-in caption table as C++. Used by the build (assets/text/captions.cmake).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "captions.h"
+#include "resources/mazovia.h"
+
+namespace {
+
+constexpr std::size_t LongestCaption = 79;  // CaptionBuffer holds 79 bytes and the zero
+
+// The code point of one UTF-8 sequence, or nothing when it is malformed.
+std::optional<char32_t> codePoint(const std::string& s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t extra = s.size() - 1;
+    static constexpr unsigned char LeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (extra > 3 || (extra == 0 && lead >= 0x80) || (extra > 0 && (lead & 0xC0) != 0xC0)) return std::nullopt;
+    char32_t c = lead & LeadMask[extra];
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[k]);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < Smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return c;
+}
+
+// The caption's Mazovia bytes, with every character the font cannot show named as a problem.
+std::string mazovia(const captions::Caption& c, std::vector<captions::Problem>& problems) {
+    std::string out;
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < c.text.size();) {
+        const auto lead = static_cast<unsigned char>(c.text[at]);
+        const std::size_t length = std::min(c.text.size() - at, std::size_t(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
+        const std::string written = c.text.substr(at, length);
+        ++column;
+        at += length;
+        const std::string where = "column " + std::to_string(column) + ": ";
+        const std::optional<char32_t> cp = codePoint(written);
+        const std::optional<std::uint8_t> byte = cp ? mazoviaByte(*cp) : std::nullopt;
+        if (!cp) {
+            problems.push_back({c.line, where + "malformed UTF-8"});
+        } else if (!byte || *byte < 0x20) {
+            problems.push_back({c.line, where + describeChar(*cp) + " is not a character the font shows"});
+        } else if (*byte != ' ' && drawnBlank(*byte)) {
+            problems.push_back({c.line, where + describeChar(*cp) + " is drawn as a blank cell"});
+        } else {
+            out += static_cast<char>(*byte);
+        }
+    }
+    return out;
+}
+
+void check(const captions::Caption& c, std::size_t cells, std::vector<captions::Problem>& problems) {
+    using namespace captions;
+    if (cells == 0) problems.push_back({c.line, "an empty caption"});
+    if (cells > LongestCaption)
+        problems.push_back({c.line, std::to_string(cells) + " characters, over " + std::to_string(LongestCaption)});
+    // the shadow is drawn 2 pixels left of the letters and 2 below them
+    const int right = c.x + CellWidth * static_cast<int>(cells);
+    if (c.x < 2 || right > ScreenWidth || c.y + CellHeight + 2 > ScreenHeight)
+        problems.push_back({c.line, "at " + std::to_string(c.x) + "," + std::to_string(c.y) + " the caption runs off the " +
+                                        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + " screen"});
+}
+
+// A C++ string literal of bytes; bytes above 127, quotes and backslashes as hex escapes, each closing its piece
+// so that a following hex digit does not join it.
+std::string literal(const std::string& bytes) {
+    std::string out = "\"";
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 || ch == '"' || ch == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X\" \"", b);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    out += "\"";
+    const std::string empty = " \"\"";
+    if (out.size() >= empty.size() && out.compare(out.size() - empty.size(), empty.size(), empty) == 0)
+        out.resize(out.size() - empty.size());
+    return out;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "lantern-caption-table: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::puts("usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
+                  "Checks the photo captions and writes the program's caption table; every problem is named with\n"
+                  "its line.");
+        return 0;
+    }
+    if (argc != 3) return fail("needs CAPTIONS.txt and OUT.cpp (see --help)");
+    const std::string in = argv[1], outPath = argv[2];
+    std::ifstream file(in, std::ios::binary);
+    std::string source;
+    if (file) source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file || file.bad()) return fail(in + ": cannot read");
+
+    std::vector<captions::Problem> problems;
+    const std::vector<captions::Caption> list = captions::parse(source, problems);
+    const std::size_t lines = list.size() + problems.size();  // a line that could not be read still counts as one
+    std::string table;
+    for (const captions::Caption& c : list) {
+        const std::string bytes = mazovia(c, problems);
+        check(c, captions::cells(c.text), problems);
+        table += "    {" + literal(bytes) + ", " + std::to_string(c.x) + ", " + std::to_string(c.y) + "},\n";
+    }
+    if (lines != captions::Count)
+        problems.insert(problems.begin(), {0, std::to_string(lines) + " captions; the tour has " + std::to_string(captions::Count) +
+                                   " photos"});
+    if (!problems.empty()) {
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const captions::Problem& a, const captions::Problem& b) { return a.line < b.line; });
+        auto place = [&](const captions::Problem& p) { return in + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": "; };
+        for (std::size_t k = 0; k + 1 < problems.size(); ++k)
+            std::fprintf(stderr, "lantern-caption-table: %s%s\n", place(problems[k]).c_str(), problems[k].message.c_str());
+        return fail(place(problems.back()) + problems.back().message);
+    }
+
+    const std::string text = "// Made by lantern-caption-table from assets/text/captions.txt: edit that file, not this one.\n"
+                             "#include \"windows/photo_window.h\"\n\n"
+                             "const Caption captionTable[9] = {\n" + table + "};\n";
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) return fail(outPath + ": cannot write");
+    return 0;
+}
