@@ -266,6 +266,9 @@ TEST_F(SoundKit, WithoutLoopFallsSilentAtTheSongEnd) {
 
 // The invitation's own module, as the build composes it.
 TEST(ComposedMusic, HasTheIntendedShapeAndNeverClips) {
+#ifdef LANTERN_OWN_MODULE
+    GTEST_SKIP() << "DATA holds the maker's own module, not the composed one";
+#endif
     std::ifstream file(std::string(LANTERN_BUILD_DIR) + "/DATA/MUSIC/LANTERN_.XM", std::ios::binary);
     ASSERT_TRUE(file) << "DATA/MUSIC/LANTERN_.XM is missing from the build folder (target lantern-music)";
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});

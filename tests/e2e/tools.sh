@@ -139,4 +139,9 @@ for expected in "captions.txt:4: at 2000,350 the caption runs off the 640x480 sc
   grep -qF -- "$expected" err || fail "captions: no '$expected' in: $(cat err)"
 done
 "$BIN/lantern-caption-table" "$gfx/../text/captions.txt" table.cpp || fail "the shipped captions are refused"
+# lantern-own-module, as the build runs it on a maker's module: loaded, described, copied; anything else refused.
+"$BIN/lantern-own-module" "$data/MUSIC/LANTERN_.XM" own.xm > out || fail "own module: the composed one is refused"
+grep -qE 'plays [0-9]+:[0-9.]+, then loops back to order [0-9]+' out || fail "own module: says '$(cat out)'"
+cmp -s own.xm "$data/MUSIC/LANTERN_.XM" || fail "own module: not copied as it is"
+refused "own module: not a module" not.xm "libopenmpt cannot load it" "$BIN/lantern-own-module" photo.jpg not.xm
 echo "tools: ok"

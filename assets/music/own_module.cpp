@@ -1,0 +1,78 @@
+// lantern-own-module: takes a maker's own module in place of the composed music. Loads it with libopenmpt as the
+// program will, says how long it plays and where it loops to, and copies it to DATA/MUSIC/LANTERN_.XM.
+// Usage: lantern-own-module IN.xm OUT.XM
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "lantern-own-module: %s\n", message.c_str());
+    return 1;
+}
+
+// Plays from a second before the end with repeats on: a module that loops plays on past its length, from the
+// order its end jumps back to.
+struct Loop {
+    bool loops = false;
+    int order = 0;
+};
+
+Loop findLoop(openmpt::module& m, double length) {
+    constexpr int Rate = 48000, Frames = 1024;
+    m.set_repeat_count(-1);
+    m.set_position_seconds(length > 1 ? length - 1 : 0);
+    std::vector<float> buffer(2 * Frames);
+    for (int k = 0; m.get_position_seconds() < length + 0.25; ++k)
+        if (k == 10 * Rate / Frames || m.read_interleaved_stereo(Rate, Frames, buffer.data()) == 0) return {};
+    return {true, m.get_current_order()};
+}
+
+std::string minutes(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%04.1f", static_cast<int>(s) / 60, s - 60 * (static_cast<int>(s) / 60));
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::puts("usage: lantern-own-module IN.xm OUT.XM\n"
+                  "Checks that libopenmpt loads IN, prints its length and where it loops to, and copies it to OUT.");
+        return 0;
+    }
+    if (argc != 3) return fail("needs IN.xm and OUT.XM (see --help)");
+    const std::string in = argv[1], out = argv[2];
+    std::ifstream file(in, std::ios::binary);
+    std::vector<char> bytes;
+    if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file || file.bad() || bytes.empty()) return fail(in + ": cannot read");
+    try {
+        std::ostringstream log;
+        openmpt::module m(bytes, log);
+        const double length = m.get_duration_seconds();
+        if (!(length > 0)) return fail(in + ": plays for no time at all");
+        const Loop loop = findLoop(m, length);
+        std::printf("%s: %s, \"%s\", %d channels, plays %s", in.c_str(), m.get_metadata("type_long").c_str(),
+                    m.get_metadata("title").c_str(), m.get_num_channels(), minutes(length).c_str());
+        if (loop.loops)
+            std::printf(", then loops back to order %d\n", loop.order);
+        else
+            std::printf(" and stops: the invitation is silent after that\n");
+    } catch (const std::exception& e) {
+        return fail(in + ": libopenmpt cannot load it: " + e.what());
+    }
+    std::ofstream copy(out, std::ios::binary | std::ios::trunc);
+    copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    copy.close();
+    if (!copy) return fail(out + ": cannot write");
+    return 0;
+}
