@@ -302,6 +302,9 @@ TEST(ComposedMusic, HasTheIntendedShapeAndNeverClips) {
 // The pad layer alone, through the song and on past its loop: a bar must not start in a dip, as it would if the
 // pads were struck again (their attack rises from silence).
 TEST(ComposedMusic, PadsHoldThroughEveryBarAndTheLoop) {
+#ifdef LANTERN_OWN_MODULE
+    GTEST_SKIP() << "DATA holds the maker's own module, not the composed one";
+#endif
     std::ifstream file(std::string(LANTERN_BUILD_DIR) + "/DATA/MUSIC/LANTERN_.XM", std::ios::binary);
     ASSERT_TRUE(file) << "DATA/MUSIC/LANTERN_.XM is missing from the build folder (target lantern-music)";
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
