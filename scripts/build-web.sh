@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the invitation's web site: index.html and the files it loads, nothing else.
+#
+#   scripts/build-web.sh [--data DIR] [--out DIR]
+#     --data DIR   the DATA folder to pack (default: the one the desktop build laid out, build/DATA)
+#     --out DIR    where the site goes (default: build-web/site)
+# The program is built with emscripten in build-web/; the music player comes from web/node_modules (npm ci).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+data=$root/${BUILD_DIR:-build}/DATA
+out=$root/build-web/site
+while [ $# -gt 0 ]; do
+  case $1 in
+    --data) data=${2:?--data needs a folder}; shift 2 ;;
+    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "build-web: unknown argument $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+[ -d "$data" ] || { echo "build-web: no DATA folder at $data (build the desktop first: bash scripts/setup.sh)" >&2; exit 1; }
+data=$(realpath "$data")
+out=$(realpath -m "$out")
+
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Debian's emscripten finds its node modules
+build=$root/build-web
+log=$build/build.log
+mkdir -p "$build"
+if ! { [ -f "$root/web/node_modules/.package-lock.json" ] &&
+       [ "$root/web/node_modules/.package-lock.json" -nt "$root/web/package-lock.json" ]; }; then
+  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error) > "$log" 2>&1 || { cat "$log"; exit 1; }
+fi
+emcmake cmake -S "$root/web" -B "$build" > "$log" 2>&1 || { cat "$log"; exit 1; }
+cmake --build "$build" -j"$(nproc)" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+
+rm -rf "$out"
+mkdir -p "$out/chiptune3"
+cp "$root/web/index.html" "$root/web/page.js" "$build/lantern.js" "$build/lantern.wasm" "$out/"
+player=$root/web/node_modules/chiptune3
+# The player's licence goes along inside the file that loads the rest.
+{ echo "/*"; cat "$player/LICENSE"; echo "*/"; cat "$player/chiptune3.js"; } > "$out/chiptune3/chiptune3.js"
+cp "$player/chiptune3.worklet.js" "$player/libopenmpt.worklet.js" "$out/chiptune3/"
+python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" "$out/lantern.data" --preload "$data@/DATA" \
+  --js-output="$out/lantern-data.js" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+echo "site in $out: $(du -sb "$out" | cut -f1) bytes"

@@ -1,0 +1,25 @@
+// The console in a web page: the 640x480 picture on the page's canvas, frames paced by the page's animation
+// frames at the 60 Hz retrace rate of the original video mode. The retrace wait and the pause yield to the
+// browser (the build unwinds the stack there), so the show's loops keep their shape.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/console.h"
+
+class WebDisplay : public DisplayBackend {
+public:
+    bool open(int width, int height) override;
+    void setTitle(const char* title) override;
+    void waitForRetrace() override;
+    void delay(int milliseconds) override;
+    void present(const Rgb565* pixels, int width, int height) override;
+    void close() override;
+
+private:
+    std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
+};
+
+// Shows a picture on the canvas before the show starts (the start screen); not counted as a show frame.
+void showStill(const Rgb565* pixels, int width, int height);

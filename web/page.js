@@ -1,0 +1,207 @@
+// The page around the invitation: the start screen, the canvas at a whole-number scale, the keys, the pacing
+// of the show's frames, the music player, and the lines the show prints at its end.
+import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
+
+const Width = 640, Height = 480;
+const FramePeriod = 1000 / 60;
+// Keys whose browser meaning would get in the way: help, find, reload-free caret moves, scrolling.
+const Guarded = new Set(['F1', 'F2', 'F3', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Escape', 'F11']);
+
+const box = document.getElementById('box');
+const canvas = document.getElementById('screen');
+const prompt = document.getElementById('prompt');
+const endText = document.getElementById('end');
+const screen = canvas.getContext('2d', { alpha: false });
+
+const output = [];     // what the show prints, line by line
+const held = new Set();  // keys the show has been told are down
+let ready = false;     // the program and its data are loaded
+let started = false;   // the visitor has asked for the show
+let running = false;
+let ended = false;
+let startKey = null;   // the key that started the show, kept from it until released
+let startedAt = 0;
+
+// What the page tells a watcher (and the tests): frames shown, the time to the first one, the music's level.
+const status = { frames: 0, firstFrameMs: null, ended: false, exitCode: null };
+window.lantern = status;
+
+// ---- the screen
+
+function fit() {
+  const ratio = window.devicePixelRatio || 1;
+  const room = Math.min(window.innerWidth * ratio / Width, window.innerHeight * ratio / Height);
+  const scale = room >= 1 ? Math.floor(room) : room;  // a window smaller than the picture shrinks it
+  box.style.width = `${Width * scale / ratio}px`;
+  box.style.height = `${Height * scale / ratio}px`;
+  endText.style.fontSize = `${Height * scale / ratio / 25 * 0.8}px`;  // 25 rows, as a text screen has
+}
+window.addEventListener('resize', fit);
+fit();
+
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  else document.documentElement.requestFullscreen().catch(() => {});
+}
+window.addEventListener('dblclick', toggleFullScreen);
+
+// The next show frame is due at `due`; it is released by the animation frame nearest to it, at most one show
+// frame per animation frame, so 60 a second on a 60, 120 or 144 Hz screen alike. A long stall (a hidden tab
+// gets no animation frames) starts a fresh schedule: the show resumes where it stopped.
+let due = null;
+function nextShowFrame() {
+  return new Promise(resolve => {
+    const tick = now => {
+      if (due === null || now - due > 4 * FramePeriod) due = now;
+      if (now < due - FramePeriod / 2) {
+        requestAnimationFrame(tick);
+        return;
+      }
+      due += FramePeriod;
+      resolve();
+    };
+    requestAnimationFrame(tick);
+  });
+}
+
+function show(rgba, width, height, still) {
+  if (!screen) return;
+  screen.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+  if (still) return;
+  if (status.frames === 0) status.firstFrameMs = performance.now() - startedAt;
+  status.frames++;
+}
+
+// ---- the music: libopenmpt in an audio worklet, through an analyser that tells whether anything is heard
+
+let audio = null, player = null, analyser = null;
+let playerReady = Promise.resolve(false);
+try {
+  audio = new AudioContext({ sampleRate: 48000 });  // suspended until the visitor starts the show
+  analyser = audio.createAnalyser();
+  analyser.connect(audio.destination);
+  player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
+  player.gain.connect(analyser);
+  playerReady = new Promise(resolve => {
+    player.onInitialized(() => resolve(true));
+    player.onError(() => resolve(false));
+  });
+} catch (error) {
+  // no Web Audio, or no audio worklet (a page not served over https): the show runs silently
+  player = null;
+}
+
+status.audioState = () => (audio ? audio.state : 'none');
+status.level = () => {
+  if (!analyser) return 0;
+  const samples = new Float32Array(analyser.fftSize);
+  analyser.getFloatTimeDomainData(samples);
+  return Math.sqrt(samples.reduce((sum, s) => sum + s * s, 0) / samples.length);
+};
+
+function playMusic(bytes, loop) {
+  playerReady.then(ok => {
+    if (!ok || ended) return;
+    player.setRepeatCount(loop ? -1 : 0);
+    player.play(bytes);
+  });
+}
+
+function stopMusic() {
+  if (player) playerReady.then(ok => ok && player.stop());
+}
+
+// ---- the keys: the show sees every key but the one that started it; the guarded ones stay from the browser
+
+function numLock(event) {
+  return event.getModifierState && event.getModifierState('NumLock') ? 1 : 0;
+}
+
+function passKey(event, pressed) {
+  if (!running || ended) return;
+  if (pressed) held.add(event.code);
+  else held.delete(event.code);
+  Module.ccall('webKeyEvent', null, ['string', 'number', 'number'], [event.code, pressed ? 1 : 0, numLock(event)]);
+}
+
+window.addEventListener('keydown', event => {
+  if (Guarded.has(event.code)) event.preventDefault();
+  if (event.code === 'F11' && !event.repeat) toggleFullScreen();
+  if (!started) {
+    startKey = event.code;
+    start();
+    return;
+  }
+  if (event.code !== startKey) passKey(event, true);
+});
+
+window.addEventListener('keyup', event => {
+  if (Guarded.has(event.code)) event.preventDefault();
+  if (event.code === startKey) startKey = null;
+  else passKey(event, false);
+});
+
+// Keys held while the page loses the focus never see their release: let them go, as a keyboard left alone would.
+window.addEventListener('blur', () => {
+  for (const code of [...held]) passKey({ code, getModifierState: () => false }, false);
+  startKey = null;
+});
+
+window.addEventListener('pointerdown', () => {
+  if (!started) start();
+});
+
+// ---- start and end
+
+function start() {
+  started = true;
+  startedAt = performance.now();
+  prompt.hidden = true;
+  if (audio) audio.resume().catch(() => {});
+  run();
+}
+
+function run() {
+  if (!started || !ready || running) return;
+  running = true;
+  Module.callMain([]);
+}
+
+function end(code) {
+  ended = true;
+  status.exitCode = code;
+  canvas.hidden = true;
+  endText.textContent = output.join('\n');
+  endText.hidden = false;
+  status.ended = true;
+  status.lines = output.slice();
+}
+
+window.Module = {
+  page: {
+    openScreen: () => screen !== null,
+    setTitle: title => { document.title = title; },
+    show,
+    closeScreen: () => { canvas.hidden = true; },
+    nextShowFrame,
+    hasSound: () => player !== null,
+    playMusic,
+    stopMusic,
+    end,
+  },
+  print: line => output.push(line),
+  printErr: line => console.warn(line),
+  onRuntimeInitialized: () => {
+    ready = true;
+    Module.ccall('webShowStartPicture', 'number', [], []);
+    if (!started) prompt.hidden = false;
+    run();
+  },
+};
+
+for (const name of ['lantern-data.js', 'lantern.js']) {
+  const script = document.createElement('script');
+  script.src = name;
+  script.async = false;  // the data package registers itself before the program starts
+  document.body.appendChild(script);
+}
