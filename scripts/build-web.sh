@@ -39,6 +39,6 @@ player=$root/web/node_modules/chiptune3
 # The player's licence goes along inside the file that loads the rest.
 { echo "/*"; cat "$player/LICENSE"; echo "*/"; cat "$player/chiptune3.js"; } > "$out/chiptune3/chiptune3.js"
 cp "$player/chiptune3.worklet.js" "$player/libopenmpt.worklet.js" "$out/chiptune3/"
-python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" "$out/lantern.data" --preload "$data@/DATA" \
-  --js-output="$out/lantern-data.js" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+(cd "$out" && python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" lantern.data --preload "$data@/DATA" \
+  --js-output=lantern-data.js) >> "$log" 2>&1 || { cat "$log"; exit 1; }
 echo "site in $out: $(du -sb "$out" | cut -f1) bytes"

@@ -1,7 +1,5 @@
 // The page around the invitation: the start screen, the canvas at a whole-number scale, the keys, the pacing
 // of the show's frames, the music player, and the lines the show prints at its end.
-import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
-
 const Width = 640, Height = 480;
 const FramePeriod = 1000 / 60;
 // Keys whose browser meaning would get in the way: help, find, reload-free caret moves, scrolling.
@@ -72,24 +70,24 @@ function show(rgba, width, height, still) {
   status.frames++;
 }
 
-// ---- the music: libopenmpt in an audio worklet, through an analyser that tells whether anything is heard
+// ---- the music: libopenmpt in an audio worklet, through an analyser that tells whether anything is heard.
+// Without Web Audio, or without audio worklets (a page not served over https), the show runs silently.
 
-let audio = null, player = null, analyser = null;
-let playerReady = Promise.resolve(false);
+let audio = null, analyser = null, player = null;
 try {
   audio = new AudioContext({ sampleRate: 48000 });  // suspended until the visitor starts the show
   analyser = audio.createAnalyser();
   analyser.connect(audio.destination);
-  player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
-  player.gain.connect(analyser);
-  playerReady = new Promise(resolve => {
-    player.onInitialized(() => resolve(true));
-    player.onError(() => resolve(false));
-  });
-} catch (error) {
-  // no Web Audio, or no audio worklet (a page not served over https): the show runs silently
-  player = null;
+} catch {
+  audio = null;
 }
+const playerReady = !audio ? Promise.resolve(false) : import('./chiptune3/chiptune3.js')
+  .then(({ ChiptuneJsPlayer }) => new Promise(resolve => {
+    player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
+    player.gain.connect(analyser);
+    player.onInitialized(() => resolve(true));
+  }))
+  .catch(() => false);
 
 status.audioState = () => (audio ? audio.state : 'none');
 status.level = () => {
@@ -108,7 +106,7 @@ function playMusic(bytes, loop) {
 }
 
 function stopMusic() {
-  if (player) playerReady.then(ok => ok && player.stop());
+  playerReady.then(ok => ok && player.stop());
 }
 
 // ---- the keys: the show sees every key but the one that started it; the guarded ones stay from the browser
@@ -167,15 +165,27 @@ function run() {
   Module.callMain([]);
 }
 
-function end(code) {
+function showText(lines) {
   ended = true;
-  status.exitCode = code;
+  prompt.hidden = true;
   canvas.hidden = true;
-  endText.textContent = output.join('\n');
+  endText.textContent = lines.join('\n');
   endText.hidden = false;
   status.ended = true;
-  status.lines = output.slice();
 }
+
+function end(code) {
+  status.exitCode = code;
+  showText(output);
+}
+
+// A site that cannot load, or a program that stops: one line says so.
+function fail(message) {
+  if (!ended) showText([...output, `lantern: ${message}`]);
+}
+window.addEventListener('error', event => {
+  if (!ready) fail(`could not load the invitation (${event.message})`);
+});
 
 window.Module = {
   page: {
@@ -184,12 +194,13 @@ window.Module = {
     show,
     closeScreen: () => { canvas.hidden = true; },
     nextShowFrame,
-    hasSound: () => player !== null,
+    hasSound: () => audio !== null,
     playMusic,
     stopMusic,
     end,
   },
   print: line => output.push(line),
+  onAbort: reason => fail(`stopped (${reason})`),
   printErr: line => console.warn(line),
   onRuntimeInitialized: () => {
     ready = true;
@@ -203,5 +214,6 @@ for (const name of ['lantern-data.js', 'lantern.js']) {
   const script = document.createElement('script');
   script.src = name;
   script.async = false;  // the data package registers itself before the program starts
+  script.onerror = () => fail(`could not load ${name}`);
   document.body.appendChild(script);
 }

@@ -111,11 +111,23 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     await page.keyboard.down('F3');
     await framesPass(page, { at: 5 });
     const loading = await snapshot(page);
+    await framesPass(page, { at: 40 });  // held into the main loop, which would open the photo tour
     await page.keyboard.up('F3');
     assert.ok(loading.frames <= 60, `frame ${loading.frames} should still be in the loading screen`);
     assert.ok(loading.rgb.equals(captured(loading.frames).rgb), `loading frame ${loading.frames} as captured`);
     const firstFrameMs = await page.evaluate(() => window.lantern.firstFrameMs);
     console.log(`start key to the first loading frame: ${firstFrameMs.toFixed(1)} ms`);
+
+    // The largest whole-number scale that fits, following the window.
+    const size = async () => (await framesPass(page, { count: 2 }), page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return [box.width, box.height, getComputedStyle(document.getElementById('screen')).imageRendering];
+    }));
+    assert.deepEqual(await size(), [1280, 960, 'pixelated']);
+    await page.setViewportSize({ width: 1900, height: 1000 });
+    assert.deepEqual(await size(), [1280, 960, 'pixelated']);
+    await page.setViewportSize({ width: 1000, height: 1500 });
+    assert.deepEqual(await size(), [640, 480, 'pixelated']);
 
     await framesPass(page, { at: MainPageFrame });
     assert.ok((await snapshot(page)).rgb.equals(captured(MainPageFrame).rgb), 'the main page with the text window');
@@ -174,7 +186,7 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
   }
 });
 
-test('a DATA folder without PANEL.PAK: the two error lines in place of the picture', async () => {
+test('a DATA folder without PANEL.PAK: the two error lines in place of the picture; a site without its data', async () => {
   const data = join(work, 'DATA');
   cpSync(join(build, 'DATA'), data, { recursive: true });
   rmSync(join(data, 'GFX/PANEL.PAK'));
@@ -191,5 +203,15 @@ test('a DATA folder without PANEL.PAK: the two error lines in place of the pictu
     assert.deepEqual(errors, []);
   } finally {
     await close();
+  }
+
+  // A site that lost its data file says so in one line.
+  rmSync(join(broken, 'lantern.data'));
+  const lost = await openSite(broken);
+  try {
+    await lost.page.waitForFunction(() => window.lantern.ended);
+    assert.match(await lost.page.innerText('#end'), /^lantern: could not load the invitation \([^\n]*lantern\.data\)$/);
+  } finally {
+    await lost.close();
   }
 });
