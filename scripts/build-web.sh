@@ -34,7 +34,7 @@ cmake --build "$build" -j"$(nproc)" >> "$log" 2>&1 || { cat "$log"; exit 1; }
 
 rm -rf "$out"
 mkdir -p "$out/chiptune3"
-cp "$root/web/index.html" "$root/web/page.js" "$build/lantern.js" "$build/lantern.wasm" "$out/"
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/pacing.js" "$build/lantern.js" "$build/lantern.wasm" "$out/"
 player=$root/web/node_modules/chiptune3
 # The player's licence goes along inside the file that loads the rest.
 { echo "/*"; cat "$player/LICENSE"; echo "*/"; cat "$player/chiptune3.js"; } > "$out/chiptune3/chiptune3.js"

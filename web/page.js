@@ -1,8 +1,10 @@
 // The page around the invitation: the start screen, the canvas at a whole-number scale, the keys, the pacing
 // of the show's frames, the music player, and the lines the show prints at its end.
+import { frameClock } from './pacing.js';
+
 const Width = 640, Height = 480;
-const FramePeriod = 1000 / 60;
-// Keys whose browser meaning would get in the way: help, find, reload-free caret moves, scrolling.
+// Keys the browser would act on in the show's place (help, find, scrolling, stopping the page); F11 is taken
+// for the page's own full screen.
 const Guarded = new Set(['F1', 'F2', 'F3', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Escape', 'F11']);
 
 const box = document.getElementById('box');
@@ -43,24 +45,7 @@ function toggleFullScreen() {
 }
 window.addEventListener('dblclick', toggleFullScreen);
 
-// The next show frame is due at `due`; it is released by the animation frame nearest to it, at most one show
-// frame per animation frame, so 60 a second on a 60, 120 or 144 Hz screen alike. A long stall (a hidden tab
-// gets no animation frames) starts a fresh schedule: the show resumes where it stopped.
-let due = null;
-function nextShowFrame() {
-  return new Promise(resolve => {
-    const tick = now => {
-      if (due === null || now - due > 4 * FramePeriod) due = now;
-      if (now < due - FramePeriod / 2) {
-        requestAnimationFrame(tick);
-        return;
-      }
-      due += FramePeriod;
-      resolve();
-    };
-    requestAnimationFrame(tick);
-  });
-}
+const nextShowFrame = frameClock(callback => requestAnimationFrame(callback));
 
 function show(rgba, width, height, still) {
   if (!screen) return;
