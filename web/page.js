@@ -174,7 +174,7 @@ window.addEventListener('error', event => {
 
 window.Module = {
   page: {
-    openScreen: () => screen !== null,
+    openScreen: (width, height) => screen !== null && width === Width && height === Height,
     setTitle: title => { document.title = title; },
     show,
     closeScreen: () => { canvas.hidden = true; },

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "input/key_events.h"
 #include "resources/png_file.h"
@@ -17,7 +18,7 @@ EM_ASYNC_JS(void, pageNextShowFrame, (), { await Module.page.nextShowFrame(); })
 
 namespace {
 
-constexpr int FrameMilliseconds = 1000 / 60;
+constexpr double FramePeriodMs = 1000.0 / 60;
 
 void expand(const Rgb565* pixels, size_t count, std::vector<std::uint8_t>& rgba) {
     rgba.resize(count * 4);
@@ -35,10 +36,7 @@ void showStill(const Rgb565* pixels, int width, int height) {
     pageShow(rgba.data(), width, height, 1);
 }
 
-bool WebDisplay::open(int width, int height) {
-    if (pageOpenScreen(width, height) == 0) return false;
-    return true;
-}
+bool WebDisplay::open(int width, int height) { return pageOpenScreen(width, height) != 0; }
 
 void WebDisplay::setTitle(const char* title) { pageSetTitle(title); }
 
@@ -47,12 +45,15 @@ void WebDisplay::waitForRetrace() {
     deliverKeyEvents();  // after the wait, so the next frame reads the freshest keys
 }
 
-// Keys are still taken once a frame period while the show pauses.
+// Keys keep coming through the pause, a delivery every frame period and one at its end, so a key pressed in it
+// is down in the first frame after it.
 void WebDisplay::delay(int milliseconds) {
-    double end = emscripten_get_now() + milliseconds;
-    for (double left = milliseconds; left > 0; left = end - emscripten_get_now()) {
-        emscripten_sleep(static_cast<unsigned>(std::min<double>(left, FrameMilliseconds)));
+    double end = emscripten_get_now() + std::max(milliseconds, 0);
+    for (;;) {
         deliverKeyEvents();
+        double left = end - emscripten_get_now();
+        if (left <= 0) return;
+        emscripten_sleep(static_cast<unsigned>(std::ceil(std::min(left, FramePeriodMs))));
     }
 }
 
