@@ -7,7 +7,8 @@
 # The program is built with emscripten in build-web/; the music player comes from web/node_modules (npm ci).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-data=$root/${BUILD_DIR:-build}/DATA
+host=$(realpath -m "$root/${BUILD_DIR:-build}")  # the desktop build: DATA and the generated sources
+data=$host/DATA
 out=$root/build-web/site
 while [ $# -gt 0 ]; do
   case $1 in
@@ -29,7 +30,7 @@ if ! { [ -f "$root/web/node_modules/.package-lock.json" ] &&
        [ "$root/web/node_modules/.package-lock.json" -nt "$root/web/package-lock.json" ]; }; then
   (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error) > "$log" 2>&1 || { cat "$log"; exit 1; }
 fi
-emcmake cmake -S "$root/web" -B "$build" > "$log" 2>&1 || { cat "$log"; exit 1; }
+emcmake cmake -S "$root/web" -B "$build" -DLANTERN_HOST_BUILD="$host" > "$log" 2>&1 || { cat "$log"; exit 1; }
 cmake --build "$build" -j"$(nproc)" >> "$log" 2>&1 || { cat "$log"; exit 1; }
 
 rm -rf "$out"
