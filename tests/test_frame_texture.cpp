@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "display/frame_texture.h"
+
+namespace {
+
+std::vector<Uint32> sdlConversion(const std::vector<Rgb565>& from, Uint32 format) {
+    std::vector<Uint32> to(from.size());
+    int n = static_cast<int>(from.size());
+    EXPECT_EQ(SDL_ConvertPixels(n, 1, SDL_PIXELFORMAT_RGB565, from.data(), n * 2, format, to.data(), n * 4), 0);
+    return to;
+}
+
+std::vector<Rgb565> everyRgb565() {
+    std::vector<Rgb565> all(65536);
+    for (int i = 0; i < 65536; ++i) all[i] = static_cast<Rgb565>(i);
+    return all;
+}
+
+}  // namespace
+
+// The tables must give what SDL's own conversion gives, for every pixel value and every format a renderer offers.
+TEST(FrameTexture, ConversionEqualsSdlForEveryPixel) {
+    const Uint32 formats[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_RGBA8888,
+                              SDL_PIXELFORMAT_BGRA8888, SDL_PIXELFORMAT_RGB888,   SDL_PIXELFORMAT_BGR888,
+                              SDL_PIXELFORMAT_RGBX8888, SDL_PIXELFORMAT_BGRX8888};
+    std::vector<Rgb565> all = everyRgb565();
+    for (Uint32 format : formats) {
+        Rgb565To32 conversion;
+        ASSERT_TRUE(conversion.build(format)) << SDL_GetPixelFormatName(format);
+        std::vector<Uint32> ours(all.size());
+        conversion.convertRow(all.data(), ours.data(), static_cast<int>(all.size()));
+        EXPECT_EQ(ours, sdlConversion(all, format)) << SDL_GetPixelFormatName(format);
+    }
+}
+
+TEST(FrameTexture, PicksTheFirstNativeFormatItCanFill) {
+    struct Case {
+        std::vector<Uint32> native;
+        Uint32 picked;
+    };
+    const Case cases[] = {
+        {{SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888}, SDL_PIXELFORMAT_ARGB8888},
+        {{SDL_PIXELFORMAT_YV12, SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_ARGB2101010, SDL_PIXELFORMAT_ABGR8888},
+         SDL_PIXELFORMAT_ABGR8888},
+        {{SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB8888}, SDL_PIXELFORMAT_RGB565},
+        {{SDL_PIXELFORMAT_RGB888}, SDL_PIXELFORMAT_RGB888},
+        {{SDL_PIXELFORMAT_YV12, SDL_PIXELFORMAT_NV12}, SDL_PIXELFORMAT_RGB565},
+        {{}, SDL_PIXELFORMAT_RGB565},
+    };
+    for (const Case& c : cases) {
+        SDL_RendererInfo info{};
+        info.num_texture_formats = static_cast<Uint32>(c.native.size());
+        for (size_t i = 0; i < c.native.size(); ++i) info.texture_formats[i] = c.native[i];
+        EXPECT_EQ(pickFrameFormat(info), c.picked) << SDL_GetPixelFormatName(c.picked);
+    }
+}
+
+// On SDL's software renderer (no display needed): an unchanged frame is not copied again, a single changed
+// pixel is, and what reaches the screen is SDL's own conversion of the frame.
+TEST(FrameTexture, CopiesOnlyChangedFramesAndShowsThemExactly) {
+    const int w = 64, h = 48;
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(screen, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
+    ASSERT_NE(renderer, nullptr);
+    {
+        FrameTexture frame;
+        ASSERT_TRUE(frame.create(renderer, w, h));
+        std::vector<Rgb565> pixels(w * h);
+        for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<Rgb565>(i * 2654435761u >> 16);
+
+        EXPECT_TRUE(frame.update(pixels.data()));
+        EXPECT_FALSE(frame.update(pixels.data()));
+        pixels[w * h - 1] ^= 0x0821;
+        EXPECT_TRUE(frame.update(pixels.data()));
+        EXPECT_FALSE(frame.update(pixels.data()));
+        frame.forget();
+        EXPECT_TRUE(frame.update(pixels.data()));
+
+        SDL_RenderCopy(renderer, frame.texture(), nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        std::vector<Uint32> expected = sdlConversion(pixels, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(screen->pixels) + y * screen->pitch);
+            for (int x = 0; x < w; ++x) ASSERT_EQ(row[x] | 0xFF000000u, expected[y * w + x] | 0xFF000000u) << x << "," << y;
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(screen);
+}
