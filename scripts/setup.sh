@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the invitation and the tools.
-run_packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev
+run_packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libx11-dev
               libxxhash-dev)
 # The test suite only: unit tests, benchmarks, fuzzing, end-to-end runs under Xvfb, the Debian package,
 # the web site and its browser tests.

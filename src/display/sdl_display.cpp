@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "display/picture_fit.h"
+#include "display/x11_window.h"
 #include "input/key_events.h"
 #include "input/sdl_keyboard.h"
 
@@ -99,7 +100,12 @@ bool SdlDisplay::createWindow(bool accelerated) {
     bool sixtyHertz = SDL_GetDesktopDisplayMode(displayIndex_, &mode) == 0 && mode.refresh_rate >= 59 &&
                       mode.refresh_rate <= 61;
 
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // On X11 the window asks for full screen itself before it is mapped (x11_window.h); there, an OpenGL window
+    // from the start spares SDL recreating it for the renderer.
+    bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (!x11) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (x11 && accelerated) flags |= SDL_WINDOW_OPENGL;
     Uint32 rendererFlags = accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
     if (accelerated && sixtyHertz) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
     window_ = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
@@ -113,6 +119,7 @@ bool SdlDisplay::createWindow(bool accelerated) {
     }
     SDL_RendererInfo info{};
     vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (x11 && !askX11FullScreenBeforeMap(window_)) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreen_ = true;
     SDL_ShowCursor(SDL_DISABLE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -136,6 +143,10 @@ void SdlDisplay::toggleFullScreen() {
         SDL_SetWindowSize(window_, bounds.w, bounds.h);
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
+        // A window that asked for full screen itself (x11_window.h) is full screen without SDL knowing it: SDL
+        // is told first, so that it takes the window out of it.
+        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0)
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_SetWindowFullscreen(window_, 0);
         SDL_Rect room{0, 0, width_, height_};
         SDL_GetDisplayUsableBounds(displayIndex_, &room);

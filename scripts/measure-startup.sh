@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Where the time from exec to the first picture goes. The real lantern starts under Xvfb a few times; a small
+# preloaded library notes when SDL's calls return (the window made, the renderer made, the window shown, the
+# first picture presented), in milliseconds after the exec, and the script prints the median of each.
+# A measurement, not a test.
+#
+#   scripts/measure-startup.sh [BUILD_DIR] [RUNS]     (default build/, 7 runs)
+#   SIZE=640x480 scripts/measure-startup.sh            another screen size (default 1920x1080)
+#   WM=openbox scripts/measure-startup.sh              with a window manager running
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bin=$(realpath "${1:-$root/build}")
+runs=${2:-7}
+size=${SIZE:-1920x1080}
+[ -x "$bin/lantern" ] || { echo "measure-startup: no lantern in $bin (build it first)" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid= wm_pid=
+cleanup() {
+  for p in $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/marks.c" <<'EOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static void mark(const char* what) {
+    static long long start = -1;
+    if (start < 0) start = atoll(getenv("MARK_T0"));
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    fprintf(stderr, "mark %s %.1f\n", what, (t.tv_sec * 1000000000LL + t.tv_nsec - start) / 1e6);
+}
+
+#define WRAP(ret, name, params, args, label)                        \
+    ret name params {                                              \
+        static ret (*real) params;                                 \
+        if (!real) real = (ret(*) params)dlsym(RTLD_NEXT, #name);  \
+        ret r = real args;                                         \
+        label;                                                     \
+        return r;                                                  \
+    }
+
+WRAP(int, SDL_InitSubSystem, (unsigned flags), (flags), if (flags & 0x20) mark("video-started"))
+WRAP(void*, SDL_CreateWindow, (const char* t, int x, int y, int w, int h, unsigned f), (t, x, y, w, h, f),
+     mark("window-made"))
+WRAP(void*, SDL_CreateRenderer, (void* w, int i, unsigned f), (w, i, f), mark("renderer-made"))
+
+void SDL_ShowWindow(void* w) {
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_ShowWindow");
+    real(w);
+    mark("window-shown");
+}
+
+/* The first present is the black window; the second is the first picture. */
+void SDL_RenderPresent(void* r) {
+    static void (*real)(void*);
+    static int presents;
+    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+    real(r);
+    if (++presents == 2) mark("first-picture");
+}
+EOF
+cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
+
+exec 7>"$work/display"
+Xvfb -displayfd 7 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "measure-startup: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+if [ -n "${WM:-}" ]; then
+  "$WM" >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 1
+fi
+
+for run in $(seq "$runs"); do
+  (cd "$bin" && MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" SDL_AUDIODRIVER=dummy exec ./lantern \
+    >/dev/null 2>"$work/run$run") &
+  pid=$!
+  for _ in $(seq 100); do grep -qs first-picture "$work/run$run" && break; sleep 0.05; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+done
+
+echo "exec to ... at $size (median of $runs runs, ms)"
+for what in video-started window-made renderer-made window-shown first-picture; do
+  grep -h "^mark $what " "$work"/run* | awk '{ print $3 }' | sort -n |
+    awk -v what="$what" '{ v[NR] = $1 } END { if (NR) printf "  %-14s %7.1f\n", what, v[int((NR + 1) / 2)] }'
+done
