@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int LoadingPresents = 32;  // 26 fade frames and 6 progress steps
 int mainFrame(int k) { return LoadingPresents + k; }
 std::string at(int k) { return std::to_string(mainFrame(k)); }
 

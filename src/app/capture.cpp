@@ -263,6 +263,30 @@ CaptureResult runCapture(const CaptureOptions& options) {
     return result;
 }
 
+int expectedPresents(const CaptureOptions& options) {
+    int end = captureLength(options);
+    for (const KeyHold& k : options.keys)
+        if (k.key == "Esc" && k.last > LoadingPresents) end = std::min(end, std::max(k.first, LoadingPresents + 1) - 1);
+    return std::max(end, LoadingPresents);
+}
+
+std::string tourScript(int pages, int photos) {
+    constexpr int Fade = 16;       // frames a window takes to open or to change its page or photo
+    constexpr int PageFrames = 360, NoticeFrames = 240, PhotoFrames = 240;
+    std::string script;
+    int frame = LoadingPresents + Fade;  // the text opens by itself
+    auto key = [&](const char* name, int after) {
+        frame += after;
+        script += (script.empty() ? "" : ",") + std::string(name) + "@" + std::to_string(frame);
+    };
+    for (int page = 2; page <= pages; ++page) key("Right", PageFrames);
+    key("F2", PageFrames);
+    key("F3", Fade + NoticeFrames);
+    for (int photo = 2; photo <= photos; ++photo) key("Right", Fade + PhotoFrames);
+    key("Esc", Fade + PhotoFrames);
+    return script;
+}
+
 std::string framesTsvHeader() {
     return "frame\thash\tscreenMode\ttextPhase\ttextOpening\ttextAlpha\ttextBusy\tnoticePhase\tnoticeOpening\t"
            "noticeAlpha\tnoticeBusy\tphotoPhase\tphotoOpening\tphotoAlpha\tphotoBusy\tpageNumber\tphotoNumber\t"

@@ -36,6 +36,8 @@ struct CaptureOptions {
     bool recordFrames = true;  // keeps a FrameRecord of every present in the result; off, memory stays flat
     // Called at every present with the frame number and the picture (640x480 RGB565).
     std::function<void(int, const std::vector<Rgb565>&)> onFrame;
+    // Called for the show's pause at the end of loading, with its length; without it the pause takes no time.
+    std::function<void(int)> onDelay;
     // Once this reads non-zero (a signal handler sets it), Esc is held for good from the next frame.
     const volatile std::sig_atomic_t* stop = nullptr;
 };
@@ -45,6 +47,15 @@ struct CaptureOptions {
 // DefaultFrames.
 constexpr int DefaultFrames = 600;
 int captureLength(const CaptureOptions& options);
+// The presents a run of these options makes when the show starts: the loading screen, then the main loop until
+// the first Esc it reads or captureLength.
+int expectedPresents(const CaptureOptions& options);
+
+constexpr int LoadingPresents = 32;  // 26 frames of the fade, 6 progress steps
+
+// A script that shows everything once at a reading pace: each text page about 6 s, the notice, each photo
+// about 4 s, then Esc.
+std::string tourScript(int pages, int photos);
 
 struct CaptureResult {
     int exitCode = 0;

@@ -35,6 +35,7 @@ struct Playback {
 
 struct Kit {
     bool deviceAllowed = true;
+    bool repeatable = false;
     bool audioStarted = false;
     SDL_AudioDeviceID device = 0;
     MusicPlayback lastPlayback = 0;
@@ -171,6 +172,11 @@ MusicPlayback playModule(MusicModule* module, bool loop) {
     playback->player = openPlayer(module->bytes);
     if (!playback->player) return 0;
     playback->player->set_repeat_count(loop ? -1 : 0);
+    try {
+        if (kit.repeatable) playback->player->ctl_set_integer("dither", 0);
+    } catch (...) {
+        // a library without the setting mixes as it always does
+    }
     playback->source = module;
     playback->id = ++kit.lastPlayback;
     MusicPlayback id = playback->id;
@@ -201,6 +207,8 @@ void closeSoundKit() {
 }
 
 void setSoundDeviceAllowed(bool allowed) { kit.deviceAllowed = allowed; }
+
+void setRepeatableMix(bool repeatable) { kit.repeatable = repeatable; }
 
 bool soundDeviceOpen() { return kit.device != 0; }
 

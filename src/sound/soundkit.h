@@ -36,6 +36,10 @@ void closeSoundKit();
 // false: initSoundKit opens no device (for runs that must stay silent). Takes effect at the next initSoundKit.
 void setSoundDeviceAllowed(bool allowed);
 
+// true: playbacks started from now on mix without dither, so the same module gives the same samples on every run
+// (for recordings).
+void setRepeatableMix(bool repeatable);
+
 // For tests and benchmarks: whether a device is open; mixing a playback without a device, exactly as the device
 // would, into interleaved stereo frames (zeros after a song that does not loop has ended); returns the frames the
 // song filled, 0 for no such playback.
