@@ -332,6 +332,25 @@ TEST(Capture, KeyScriptFromFile) {
     }
 }
 
+// The tour shows every page, the notice and every photo, each long enough to read, and ends by its own Esc.
+TEST(Capture, TourShowsEverythingOnce) {
+    ShowRun r = run(tourScript(pageCount, photoCount), 0);
+    CaptureOptions options;
+    std::string error;
+    ASSERT_TRUE(parseKeyScript(tourScript(pageCount, photoCount), options.keys, error));
+    EXPECT_EQ(r.result.frames.size(), size_t(expectedPresents(options)));
+    std::map<std::string, int> framesOpen;  // "text 3", "notice", "photo 9": frames fully open and still
+    for (const FrameRecord& f : r.result.frames) {
+        if (f.screenMode == ModeText && f.text[3] == 0) ++framesOpen["text " + std::to_string(f.pageNumber)];
+        if (f.screenMode == ModeNotice) ++framesOpen["notice"];
+        if (f.screenMode == ModePhoto && f.photo[3] == 0) ++framesOpen["photo " + std::to_string(f.photoNumber)];
+    }
+    EXPECT_EQ(framesOpen.size(), size_t(pageCount + 1 + photoCount));
+    for (int page = 1; page <= pageCount; ++page) EXPECT_GE(framesOpen["text " + std::to_string(page)], 5 * 60);
+    EXPECT_GE(framesOpen["notice"], 3 * 60);
+    for (int photo = 1; photo <= photoCount; ++photo) EXPECT_GE(framesOpen["photo " + std::to_string(photo)], 3 * 60);
+}
+
 // The screen goes before the music and the keyboard, and the credits come only after all three.
 TEST(StartUp, ShutdownOrder) {
     struct LoggingDisplay : HeadlessDisplay {

@@ -246,6 +246,7 @@ CaptureResult runCapture(const CaptureOptions& options) {
     Console console(display);
     const int lastFrame = captureLength(options);
     KeyPlayer keys(options.keys);
+    display.onDelay = options.onDelay;
     display.onPresent = [&](int frame) {
         if (options.recordFrames) result.frames.push_back(recordFrame(frame, display.frame()));
         if (options.onFrame) options.onFrame(frame, display.frame());
