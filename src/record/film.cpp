@@ -17,10 +17,13 @@ extern "C" {
 namespace {
 
 constexpr std::int64_t SoundBitRate = 192000;
-// Pictures of flat colour and 8x8 text. The deblocking filter would soften the one-pixel strokes of the
-// letters, so it is off; at this quality they stay sharp (about 42 dB against the show's own frames).
+// Pictures of flat colour and 8x8 text, most of them the same as the one before. x264 spends about the same on
+// a repeated frame as on a changed one, so the fastest preset sets the recording speed (four times real time on
+// one core here, against a little over two with the next one up), for a film about a fifth larger. The
+// deblocking filter would soften the letters' one-pixel strokes, so it stays off; at this quality they stay
+// sharp (about 42 dB against the show's own frames).
 constexpr const char* VideoQuality = "18";
-constexpr const char* VideoPreset = "superfast";
+constexpr const char* VideoPreset = "ultrafast";
 constexpr const char* VideoParameters = "no-deblock=1";
 
 // RGB565 to 8-bit BT.709 studio-range Y, Cb and Cr, for every pixel value, the channels widened as the PNGs
@@ -140,7 +143,7 @@ struct FilmWriter::Parts {
         video->color_trc = AVCOL_TRC_BT709;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video->priv_data, "preset", VideoPreset, 0);
-    av_opt_set(video->priv_data, "x264-params", VideoParameters, 0);
+        av_opt_set(video->priv_data, "x264-params", VideoParameters, 0);
         av_opt_set(video->priv_data, "crf", VideoQuality, 0);
         if (!check(avcodec_open2(video, codec, nullptr), "cannot start the H.264 encoder")) return false;
         videoStream = avformat_new_stream(format, nullptr);
