@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The maker's tools on what a maker's first hour throws at them: input they cannot use, size claims, outputs
 # that must not be touched, a full disk. Each refusal is one line and exit 1, and what was at the output before
 # is left byte for byte (or stays absent).
@@ -79,6 +80,12 @@ for claim in claims-32767.png claims-1000000.png; do
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
   [ "$peak" -lt 102400 ] || fail "pack $claim: peak memory ${peak} KB"
 done
+
+# An allocation that fails: one line, not an abort (address space limits and the sanitizers do not mix).
+if [ "${SANITIZED:-OFF}" != ON ]; then
+  refused "unpack: out of memory" new.bin "out of memory" \
+    prlimit --as=100000000 "$unpack" --size 268435456 "$data/GFX/LTN.PAK" new.bin
+fi
 
 # A full disk: a small tmpfs where we may mount one, else a file size limit. The old output stays whole.
 mkdir full
