@@ -103,6 +103,7 @@ public:
     explicit Progress(long total) : total_(total), shown_(isatty(STDERR_FILENO)) {}
 
     void update(long done) {
+        if (shown_ && done == total_) end();  // before the invitation prints its credits
         if (!shown_ || done % FilmWriter::FrameRate != 0) return;
         double spent = std::chrono::duration<double>(Clock::now() - start_).count();
         long left = done > 0 && total_ > done ? static_cast<long>(spent / done * (total_ - done) + 0.5) : 0;
@@ -111,6 +112,7 @@ public:
     }
     void end() {
         if (shown_) std::fputs("\r\033[K", stderr);
+        shown_ = false;
     }
 
 private:
@@ -210,6 +212,7 @@ int main(int argc, char** argv) {
     }
     if (tour && haveKeys) return fail("--tour and --keys exclude each other");
     if (out.empty() && wavPath.empty()) return fail("nothing to write: give --out FILE, --wav FILE or both");
+    if (out == wavPath) return fail("--out and --wav name the same file");
     std::string error, script = tour ? tourScript(pageCount, photoCount) : "";
     if (!tour && (!loadKeyScript(keys, script, error))) return fail(error);
     if (!parseKeyScript(script, options.keys, error)) return fail(error);
