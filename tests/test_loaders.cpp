@@ -200,6 +200,8 @@ TEST(DataPath, RootChoiceAndMissingNames) {
         {"cwd-file", installed, b + "/prefix/share/lantern"},
         {"cwd-none", b + "/bare/bin/lantern", b + "/cwd-none"},
         {"cwd-none", "", b + "/cwd-none"},
+        {"cwd-none", b + "/prefix/lib/lantern/lantern-show", b + "/prefix/share/lantern"},
+        {"cwd-upper", b + "/prefix/lib/lantern/lantern-show", b + "/cwd-upper"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(chooseDataRoot(b + "/" + c.current, c.program), c.root) << c.current << " " << c.program;

@@ -1,5 +1,5 @@
-// The invitation takes no command line. Its data is the DATA folder below the current folder or, where there is
-// none, the one installed beside the program.
+// The show, started by the lantern starter (launch.c). The invitation takes no command line. Its data is the
+// DATA folder below the current folder or, where there is none, the one installed with the program.
 #include <unistd.h>
 
 #include <climits>

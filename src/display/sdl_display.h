@@ -49,7 +49,8 @@ private:
     std::chrono::steady_clock::time_point nextRetrace_{};
 };
 
-// First thing in main: SIGTERM and SIGINT end the run the way closing the window does, at any moment of it.
+// First thing in main: SIGTERM and SIGINT end the run the way closing the window does, at any moment of it
+// (the starter holds them blocked until here).
 void startPlatform();
 // Ends SDL altogether at exit.
 void quitPlatform();

@@ -95,12 +95,13 @@ std::string absolutePath(const std::string& path) {
 
 std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath) {
     if (hasDataFolder(currentFolder)) return currentFolder;
-    // PREFIX/bin/lantern reads PREFIX/share/lantern/DATA.
+    // PREFIX/bin/lantern and PREFIX/lib/lantern/lantern-show read PREFIX/share/lantern/DATA.
     std::string folder = programPath.substr(0, programPath.rfind('/'));
-    size_t slash = folder.rfind('/');
-    if (slash != std::string::npos) {
-        std::string installed = folder.substr(0, slash) + "/share/lantern";
-        if (hasDataFolder(installed)) return installed;
+    for (int up = 0; up < 2; ++up) {
+        size_t slash = folder.rfind('/');
+        if (slash == std::string::npos) break;
+        folder.resize(slash);
+        if (hasDataFolder(folder + "/share/lantern")) return folder + "/share/lantern";
     }
     return currentFolder;
 }

@@ -12,7 +12,8 @@ const std::string& dataRoot();
 std::string resolveDataPath(const char* dosPath);
 
 // The folder to read DATA from: the current folder when it has a DATA folder (any letter case), else the
-// installed data beside the program (PREFIX/share/lantern for PREFIX/bin/lantern), else the current folder.
+// installed data (PREFIX/share/lantern for PREFIX/bin/lantern or PREFIX/lib/lantern/lantern-show), else the
+// current folder.
 std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath);
 
 // For a name that does not resolve: "PANEL.PAK not found in /abs/DATA/GFX", naming the first part missing and

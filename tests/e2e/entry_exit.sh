@@ -33,4 +33,18 @@ wait_for_window 1.0
 kill -TERM "$lantern_pid"
 wait_lantern
 expect_credits "SIGTERM"
+
+# A SIGTERM 1, 5 and 20 ms after the start, while the libraries are still loading: the run ends the normal way.
+for ms in 1 5 20; do
+  status=0
+  python3 - "$BIN" "$ms" >"$work/out" 2>"$work/err" <<'PY' || status=$?
+import signal, subprocess, sys, time
+program = subprocess.Popen(["./lantern"], cwd=sys.argv[1])
+time.sleep(int(sys.argv[2]) / 1000)
+program.send_signal(signal.SIGTERM)
+code = program.wait(timeout=60)
+sys.exit(code if code >= 0 else 128 - code)
+PY
+  expect_credits "SIGTERM after $ms ms"
+done
 echo "entry and exit: ok"

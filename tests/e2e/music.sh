@@ -27,7 +27,7 @@ PY
 
 # The same without the module: a copy of the program and DATA without MUSIC.
 mkdir "$work/bin"
-cp "$BIN/lantern" "$work/bin/"
+cp "$BIN/lantern" "$BIN/lantern-show" "$work/bin/"
 cp -r "$BIN/DATA" "$work/bin/"
 rm -rf "$work/bin/DATA/MUSIC"
 BIN=$work/bin

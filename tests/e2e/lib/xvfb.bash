@@ -29,6 +29,12 @@ start_xvfb() {  # [WIDTHxHEIGHT]
   done
   [ -s "$work/display" ] || fail "Xvfb did not start within 30 s: $(tail -5 "$work/xvfb.log")"
   export DISPLAY=":$(head -1 "$work/display")"
+  # It has said its number; wait until it also takes clients.
+  for _ in $(seq 600); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "Xvfb on $DISPLAY took no client within 30 s: $(tail -5 "$work/xvfb.log")"
 }
 
 stop_xvfb() {
@@ -51,7 +57,8 @@ wait_for_window() {
       sleep "${1:-0.3}"
       return 0
     fi
-    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out" "$work/err")"
+    kill -0 "$lantern_pid" 2>/dev/null ||
+      fail "lantern ended early: $(cat "$work/out" "$work/err"); X on $DISPLAY said: $(tail -5 "$work/xvfb.log")"
     sleep 0.05
   done
   fail "no window appeared within 30 s; lantern printed: $(cat "$work/out" "$work/err"); X said: $(tail -5 "$work/xvfb.log")"
