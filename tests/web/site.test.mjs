@@ -7,10 +7,11 @@ import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
+const root = fileURLToPath(new URL('../..', import.meta.url));
 const build = resolve(root, process.env.BUILD_DIR ?? 'build');
 const site = join(root, 'build-web/site');
 const { chromium } = createRequire(join(root, 'web/package.json'))('playwright-core');
@@ -128,6 +129,12 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     assert.deepEqual(await size(), [1280, 960, 'pixelated']);
     await page.setViewportSize({ width: 1000, height: 1500 });
     assert.deepEqual(await size(), [640, 480, 'pixelated']);
+
+    // Full screen on request: a double click, then F11, toggles it.
+    await page.mouse.dblclick(300, 300);
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
 
     await framesPass(page, { at: MainPageFrame });
     assert.ok((await snapshot(page)).rgb.equals(captured(MainPageFrame).rgb), 'the main page with the text window');
