@@ -12,7 +12,8 @@ keys="F3@120,Esc@240"            # 239 presents: the text page, then the photo t
 pause=18                         # the 300 ms pause after the last loading picture, at 60 frames a second
 film_frames=$((239 + pause))
 music_frame=$((32 + pause))      # 0-based film frame: the first picture of the main loop
-./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" >/dev/null
+./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" >/dev/null 2>"$work/err"
+[ ! -s "$work/err" ] || fail "a recording wrote to standard error, which is no terminal: $(head -c 200 "$work/err")"
 
 probe() { ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of default=nw=1:nk=1 "$work/film.mp4" | paste -sd' '; }
 [ "$(probe v codec_name,width,height,pix_fmt,r_frame_rate,avg_frame_rate)" = "h264 1280 960 yuv420p 60/1 60/1" ] ||
