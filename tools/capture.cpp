@@ -47,6 +47,12 @@ bool inRanges(const std::vector<std::pair<int, int>>& ranges, int frame) {
     return false;
 }
 
+bool takesValue(const std::string& option) {
+    for (const char* known : {"--root", "--keys", "--png", "--out", "--frames"})
+        if (option == known) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         }
+        if (!takesValue(arg)) return fail("unknown option " + arg + " (see --help)");
         if (i + 1 >= argc) return fail("missing value for " + arg + " (see --help)");
         std::string value = argv[++i];
         if (arg == "--root") options.root = value;
@@ -72,8 +79,6 @@ int main(int argc, char** argv) {
             long n = std::strtol(value.c_str(), &end, 10);
             if (*end != 0 || n < 1 || n > 10000000) return fail("--frames wants a positive number, not '" + value + "'");
             frames = static_cast<int>(n);
-        } else {
-            return fail("unknown option " + arg + " (see --help)");
         }
     }
     std::string error;

@@ -176,6 +176,12 @@ bool parseCount(const std::string& value, long low, long high, int& out) {
     return true;
 }
 
+bool takesValue(const std::string& option) {
+    for (const char* known : {"--root", "--keys", "--out", "--wav", "--frames", "--scale"})
+        if (option == known) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +201,7 @@ int main(int argc, char** argv) {
             tour = true;
             continue;
         }
+        if (!takesValue(arg)) return fail("unknown option " + arg + " (see --help)");
         if (i + 1 >= argc) return fail("missing value for " + arg + " (see --help)");
         std::string value = argv[++i];
         if (arg == "--root") options.root = value;
@@ -206,8 +213,6 @@ int main(int argc, char** argv) {
                 return fail("--frames wants a positive number, not '" + value + "'");
         } else if (arg == "--scale") {
             if (!parseCount(value, 1, MaxScale, scale)) return fail("--scale wants 1 to 4, not '" + value + "'");
-        } else {
-            return fail("unknown option " + arg + " (see --help)");
         }
     }
     if (tour && haveKeys) return fail("--tour and --keys exclude each other");
