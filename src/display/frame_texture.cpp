@@ -1,5 +1,7 @@
 #include "display/frame_texture.h"
 
+#include <SDL.h>
+
 #include <cstring>
 
 namespace {
@@ -42,6 +44,8 @@ bool FrameTexture::create(SDL_Renderer* renderer, int width, int height) {
     if (format_ != SDL_PIXELFORMAT_RGB565 && !conversion_.build(format_)) format_ = SDL_PIXELFORMAT_RGB565;
     texture_ = SDL_CreateTexture(renderer, format_, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (texture_ == nullptr) return false;
+    // Formats with alpha would be blended; the frame is opaque, so it is copied as it is.
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     width_ = width;
     height_ = height;
     inTexture_.assign(static_cast<size_t>(width) * height, 0);

@@ -4,28 +4,31 @@
 // A frame equal to the one already in the texture is not copied at all.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "display/console.h"
 
+struct SDL_Renderer;
+struct SDL_RendererInfo;
+struct SDL_Texture;
+
 // RGB565 to a 32-bit format: out = redGreen[p >> 5] | blue[p & 31]. Every channel of SDL's conversion depends
 // only on its own bits, so the two tables give back exactly what SDL_ConvertPixels gives.
 struct Rgb565To32 {
-    std::array<Uint32, 2048> redGreen{};
-    std::array<Uint32, 32> blue{};
+    std::array<std::uint32_t, 2048> redGreen{};
+    std::array<std::uint32_t, 32> blue{};
 
-    bool build(Uint32 format);  // false when SDL cannot convert to the format
-    void convertRow(const Rgb565* from, Uint32* to, int count) const {
+    bool build(std::uint32_t format);  // false when SDL cannot convert to the format
+    void convertRow(const Rgb565* from, std::uint32_t* to, int count) const {
         for (int i = 0; i < count; ++i) to[i] = redGreen[from[i] >> 5] | blue[from[i] & 31];
     }
 };
 
 // The texture format for the frames: the first of the renderer's native formats that is RGB565 or a 32-bit one
 // with 8-bit channels; RGB565 when it has none of them (SDL then converts, as it must).
-Uint32 pickFrameFormat(const SDL_RendererInfo& info);
+std::uint32_t pickFrameFormat(const SDL_RendererInfo& info);
 
 class FrameTexture {
 public:
@@ -42,13 +45,13 @@ public:
     void forget() { holdsFrame_ = false; }
 
     SDL_Texture* texture() const { return texture_; }
-    Uint32 format() const { return format_; }
+    std::uint32_t format() const { return format_; }
 
 private:
     bool copyIn(const Rgb565* pixels);
 
     SDL_Texture* texture_ = nullptr;
-    Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
+    std::uint32_t format_ = 0;
     int width_ = 0;
     int height_ = 0;
     Rgb565To32 conversion_;

@@ -28,6 +28,21 @@ void explainNoDisplay(const char* why) {
                  why);
 }
 
+// The window events after which the picture must be drawn again at once, changed or not: the window's
+// content may be gone, or its size or place changed.
+bool showsPictureAgain(Uint8 windowEvent) {
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool isHeadlessVideoDriver(const char* driver, const char* requested) {
@@ -118,8 +133,8 @@ bool SdlDisplay::createWindow(bool accelerated) {
     if (window_ == nullptr) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
     if (renderer_ != nullptr)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-    if (texture_ == nullptr) {
+        frame_.create(renderer_, width_, height_);
+    if (frame_.texture() == nullptr) {
         destroyWindow();
         return false;
     }
@@ -220,8 +235,15 @@ void SdlDisplay::pumpEvents() {
             if (!takeWindowKey(event.key)) queueSdlKeyEvent(event.key);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                repaint_ = true;
+            if (showsPictureAgain(event.window.event)) repaint_ = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            repaint_ = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The textures are gone: a new one, and the next frame goes up into it whatever it shows.
+            frame_.create(renderer_, width_, height_);
+            repaint_ = true;
             break;
         case SDL_QUIT:
             requestClose();
@@ -233,11 +255,16 @@ void SdlDisplay::pumpEvents() {
     deliverKeyEvents();
 }
 
-void SdlDisplay::present(const Rgb565* pixels, int width, int) {
-    if (texture_ == nullptr) return;
-    SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
+void SdlDisplay::present(const Rgb565* pixels, int width, int height) {
+    if (frame_.texture() == nullptr || width != width_ || height != height_) return;
+    // A frame equal to the one on the screen is neither uploaded nor drawn again; the window shows it already.
+    // Where the present would have waited for the retrace, the wait takes its place, so the pace stays.
+    bool changed = frame_.update(pixels);
     shown_ = true;
-    draw();
+    if (changed || repaint_)
+        draw();
+    else if (vsync_)
+        std::this_thread::sleep_until(nextRetrace_ - FramePeriod);
     if (traceFrames_) std::fprintf(stderr, "frame %d\n", ++frames_);
 }
 
@@ -248,16 +275,15 @@ void SdlDisplay::draw() {
     PictureRect fit = fitPicture(outWidth, outHeight, width_, height_);
     SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderCopy(renderer_, frame_.texture(), nullptr, &target);
     SDL_RenderPresent(renderer_);
     repaint_ = false;
 }
 
 void SdlDisplay::destroyWindow() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    frame_.destroy();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "display/console.h"
+#include "display/frame_texture.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -34,7 +35,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    FrameTexture frame_;
     bool videoStarted_ = false;
     bool vsync_ = false;
     bool fullScreen_ = true;
