@@ -1,6 +1,6 @@
 # The Debian package as a user gets it: built with CPack, its dependencies read from the shared libraries,
-# installed (into a scratch root, so the machine is left as it was), and the installed lantern started where
-# its data is installed: it shows the main page and ends with the credits on Esc.
+# installed (into a scratch root, so the machine is left as it was), and the installed lantern started from a
+# folder under /tmp without DATA: it finds its installed data, shows the main page and ends with the credits on Esc.
 BIN=$1
 source "$(dirname "$0")/lib/xvfb.bash"
 if [ "${SKIP_PACKAGE:-}" = 1 ]; then echo "package: skipped (SKIP_PACKAGE=1)"; exit 77; fi
@@ -31,7 +31,8 @@ done
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 capture_frame "" 82 "$work/main.png"
-(cd "$root/usr/share/lantern" && exec "$root/usr/bin/lantern" >"$work/out" 2>"$work/err") &
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && exec "$root/usr/bin/lantern" >"$work/out" 2>"$work/err") &
 lantern_pid=$!
 wait_for_window 0
 wait_for_picture "$work/main.png" || fail "the installed lantern never showed the main page"
