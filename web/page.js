@@ -94,6 +94,11 @@ function stopMusic() {
   playerReady.then(ok => ok && player.stop());
 }
 
+// Browsers let sound start only from a gesture, and not every key counts (Esc does not): every one tries.
+function wakeAudio() {
+  if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+}
+
 // ---- the keys: the show sees every key but the one that started it; the guarded ones stay from the browser
 
 function numLock(event) {
@@ -109,6 +114,7 @@ function passKey(event, pressed) {
 
 window.addEventListener('keydown', event => {
   if (Guarded.has(event.code)) event.preventDefault();
+  wakeAudio();
   if (event.code === 'F11' && !event.repeat) toggleFullScreen();
   if (!started) {
     startKey = event.code;
@@ -131,6 +137,7 @@ window.addEventListener('blur', () => {
 });
 
 window.addEventListener('pointerdown', () => {
+  wakeAudio();
   if (!started) start();
 });
 
@@ -140,7 +147,6 @@ function start() {
   started = true;
   startedAt = performance.now();
   prompt.hidden = true;
-  if (audio) audio.resume().catch(() => {});
   run();
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "input/key_events.h"
+
 namespace {
 
 struct CodeUsage {
@@ -37,14 +39,15 @@ constexpr CodeUsage CodeTable[] = {
     {"ControlRight", 0xE4}, {"ShiftRight", 0xE5}, {"AltRight", 0xE6}, {"MetaRight", 0xE7},
 };
 
-}  // namespace
-
+// The HID usage of a KeyboardEvent.code ("KeyA", "ArrowRight", "Numpad6"); 0 for none.
 HidUsage hidUsageForCode(const char* code) {
     if (code == nullptr) return 0;
     for (const CodeUsage& entry : CodeTable)
         if (std::strcmp(entry.code, code) == 0) return entry.usage;
     return 0;
 }
+
+}  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void webKeyEvent(const char* code, int pressed, int numLock) {
     HidUsage usage = hidUsageForCode(code);

@@ -2,10 +2,6 @@
 // keyboard, not its letter), become HID usages for the shared key rules.
 #pragma once
 
-#include "input/key_events.h"
-
-// The HID usage of a KeyboardEvent.code ("KeyA", "ArrowRight", "Numpad6"); 0 for a key a PC keyboard lacks.
-HidUsage hidUsageForCode(const char* code);
-
-// Called by the page for every keydown (repeats included) and keyup it passes on.
+// Called by the page for every keydown (repeats included) and keyup it passes on; a code that names no key of a PC
+// keyboard is dropped.
 extern "C" void webKeyEvent(const char* code, int pressed, int numLock);

@@ -161,13 +161,14 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     console.log(`show frames in 5 s: ${frames}`);
     assert.ok(Math.abs(frames - 300) <= 6, `${frames} show frames in 5 s`);
 
-    // F3 and three Rights, each held a few frames: photo 4 of 9, which shows PHT5, as captured.
+    // F3 and three Rights (two held a few frames, one tapped): photo 4 of 9, which shows PHT5, as captured.
     await holdKey(page, 'F1', 3);
     await holdKey(page, 'KeyA', 3);
     await holdKey(page, 'F3', 4);
     await framesPass(page, { count: 36 });
     for (let i = 0; i < 3; ++i) {
-      await holdKey(page, 'ArrowRight', 3);
+      if (i < 2) await holdKey(page, 'ArrowRight', 3);
+      else await page.keyboard.press('ArrowRight');  // a tap, down and up within one frame: seen all the same
       await framesPass(page, { count: 36 });
     }
     assert.equal(captureState(PhotoFrame).photoNumber, '4');
