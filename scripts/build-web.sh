@@ -12,11 +12,16 @@ data=$host/DATA
 out=$root/build-web/site
 while [ $# -gt 0 ]; do
   case $1 in
-    --data) data=${2:?--data needs a folder}; shift 2 ;;
-    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    --data|--out)
+      [ $# -ge 2 ] || { echo "build-web: $1 needs a folder" >&2; exit 2; }
+      if [ "$1" = --data ]; then data=$2; else out=$2; fi
+      shift 2 ;;
     -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "build-web: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
+done
+for tool in emcmake npm; do
+  command -v $tool >/dev/null || { echo "build-web: $tool is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
 done
 [ -d "$data" ] || { echo "build-web: no DATA folder at $data (build the desktop first: bash scripts/setup.sh)" >&2; exit 1; }
 data=$(realpath "$data")
@@ -31,8 +36,14 @@ if ! { [ -f "$root/web/node_modules/.package-lock.json" ] &&
   (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error) > "$log" 2>&1 || { cat "$log"; exit 1; }
 fi
 emcmake cmake -S "$root/web" -B "$build" -DLANTERN_HOST_BUILD="$host" > "$log" 2>&1 || { cat "$log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+jobs=$(nproc)
+cmake --build "$build" -j"$(( jobs < 8 ? jobs : 8 ))" >> "$log" 2>&1 || { cat "$log"; exit 1; }
 
+# The site folder is replaced whole: only ever an empty folder or an earlier site.
+if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null || echo file)" ] && [ ! -f "$out/lantern.wasm" ]; then
+  echo "build-web: $out is not an earlier site; not replacing it" >&2
+  exit 1
+fi
 rm -rf "$out"
 mkdir -p "$out/chiptune3"
 cp "$root/web/index.html" "$root/web/page.js" "$root/web/pacing.js" "$build/lantern.js" "$build/lantern.wasm" "$out/"
@@ -42,4 +53,4 @@ player=$root/web/node_modules/chiptune3
 cp "$player/chiptune3.worklet.js" "$player/libopenmpt.worklet.js" "$out/chiptune3/"
 (cd "$out" && python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" lantern.data --preload "$data@/DATA" \
   --js-output=lantern-data.js) >> "$log" 2>&1 || { cat "$log"; exit 1; }
-echo "site in $out: $(du -sb "$out" | cut -f1) bytes"
+echo "site in $out: $(find "$out" -type f -printf '%s\n' | awk '{ total += $1 } END { print total }') bytes"
