@@ -155,28 +155,23 @@ bool SdlDisplay::createWindow(bool accelerated) {
 // Window, renderer and texture stay, so the show goes on through the switch.
 void SdlDisplay::toggleFullScreen() {
     fullScreen_ = !fullScreen_;
-    if (fullScreen_) {
-        // Where no window manager takes the window full screen, its own place and size must cover the display.
-        SDL_Rect bounds{0, 0, width_, height_};
-        SDL_GetDisplayBounds(displayIndex_, &bounds);
-        SDL_SetWindowBordered(window_, SDL_FALSE);
-        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-        SDL_SetWindowSize(window_, bounds.w, bounds.h);
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-        // A window that asked for full screen itself (x11_window.h) is full screen without SDL knowing it: SDL
-        // is told first, so that it takes the window out of it.
-        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0)
-            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_SetWindowFullscreen(window_, 0);
-        SDL_Rect room{0, 0, width_, height_};
-        SDL_GetDisplayUsableBounds(displayIndex_, &room);
-        int scale = largestScale(room.w, room.h, width_, height_);
-        SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowResizable(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, width_ * scale, height_ * scale);
-        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex_),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex_));
+    SDL_Rect display{0, 0, width_, height_}, room{0, 0, width_, height_};
+    SDL_GetDisplayBounds(displayIndex_, &display);
+    SDL_GetDisplayUsableBounds(displayIndex_, &room);
+    int scale = largestScale(room.w, room.h, width_, height_);
+    SDL_Rect windowed{0, 0, width_ * scale, height_ * scale};
+    windowed.x = room.x + (room.w - windowed.w) / 2;
+    windowed.y = room.y + (room.h - windowed.h) / 2;
+    SDL_SetWindowBordered(window_, fullScreen_ ? SDL_FALSE : SDL_TRUE);
+    // It stays resizable once it has been a window: a fixed size would keep it from filling the screen again.
+    if (!fullScreen_) SDL_SetWindowResizable(window_, SDL_TRUE);
+    // SDL's own switch waits up to 100 ms for the window manager each time; on X11 the show need not wait.
+    if (!switchX11FullScreen(window_, fullScreen_, windowed, display)) {
+        if (!fullScreen_) {
+            SDL_SetWindowSize(window_, windowed.w, windowed.h);  // noted now, applied on leaving full screen
+            SDL_SetWindowPosition(window_, windowed.x, windowed.y);
+        }
+        SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     repaint_ = true;
 }

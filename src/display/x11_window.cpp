@@ -26,3 +26,58 @@ bool askX11FullScreenBeforeMap(SDL_Window* window) {
     return false;
 #endif
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// A window manager that follows the standard names itself on the root window.
+bool windowManagerRuns(Display* display) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* value = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &left, &value) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (value != nullptr) XFree(value);
+    return found;
+}
+
+}  // namespace
+#endif
+
+bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& windowed, const SDL_Rect& display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* x = info.info.x11.display;
+    Window w = info.info.x11.window;
+    if (windowManagerRuns(x)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = fullScreen ? 1 : 0;  // add or remove
+        event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+        event.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        // Handled after the state change, so the window leaves full screen at this place and size.
+        if (!fullScreen) XMoveResizeWindow(x, w, windowed.x, windowed.y, windowed.w, windowed.h);
+    } else {
+        const SDL_Rect& to = fullScreen ? display : windowed;
+        XMoveResizeWindow(x, w, to.x, to.y, to.w, to.h);
+    }
+    XFlush(x);
+    return true;
+#else
+    (void)window;
+    (void)fullScreen;
+    (void)windowed;
+    (void)display;
+    return false;
+#endif
+}

@@ -9,3 +9,9 @@ struct SDL_Window;
 // True when the window is an X11 one and now asks for full screen; it must be hidden still, and the renderer made
 // (SDL may recreate the window for it).
 bool askX11FullScreenBeforeMap(SDL_Window* window);
+
+// Switches a mapped X11 window between full screen and an ordinary window at `windowed` (place and size of its
+// inside), again without SDL's waits: through _NET_WM_STATE where a window manager runs, else by the window's own
+// place and size (`display` for full screen). False when the window is not an X11 one.
+struct SDL_Rect;
+bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& windowed, const SDL_Rect& display);
