@@ -22,12 +22,18 @@ tap_right() {
 for screen in 800x600:1 1280x1024:2 1920x1080:2; do
   size=${screen%:*}
   start_xvfb "$size"
+  # A display that is not there: one line, and the first display.
+  if [ "$size" = 800x600 ]; then export LANTERN_DISPLAY=3; else unset LANTERN_DISPLAY; fi
   start_lantern
   wait_for_window 0
   wait_for_picture "$work/main.png" || fail "$size: the main page never showed: $(cat "$work/unscale.log")"
   [ "$picture_scale" = "${screen#*:}" ] || fail "$size: the picture is at ${picture_scale}x"
   [ "$(window_size)" = "$size" ] || fail "$size: a full-screen window of $(window_size)"
   echo "$size: the picture at ${picture_scale}x, centred, sharp"
+  if [ "$size" = 800x600 ]; then
+    grep -q "^lantern: LANTERN_DISPLAY=3: no such display (there is 1, numbered from 0); using 0$" "$work/err" ||
+      fail "LANTERN_DISPLAY=3: standard error was: $(grep -v '^frame' "$work/err")"
+  fi
   [ "$size" = 1920x1080 ] && break
   press_esc_until_exit
   expect_credits "$size"
@@ -53,7 +59,7 @@ wait_frames 10
 [ "$(window_size)" = 1280x960 ] || fail "F11: a window of $(window_size)"
 press_esc_until_exit
 expect_credits "the window and back"
-echo "Alt+Enter, F11 and five taps: ok ($(frames_shown) frames, none lost to the switches)"
+echo "Alt+Enter, F11 and five taps: ok ($(frames_shown) frames)"
 
 # Esc pressed in the 300 ms pause after the last loading frame (32): the run ends with no main-loop frame.
 start_xvfb
