@@ -3,10 +3,10 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';
@@ -55,7 +55,7 @@ async function openSite(folder) {
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   await page.goto(server.url);
-  return { page, errors, close: async () => { await page.close(); await server.close(); } };
+  return { page, errors, requested: server.requested, close: async () => { await page.close(); await server.close(); } };
 }
 
 // The canvas (or a rectangle of it) as RGB, read together with the number of show frames it belongs to.
@@ -94,7 +94,7 @@ async function holdKey(page, key, frames) {
 }
 
 test('the show in the browser: start screen, loading, main page, keys, photos, music, pacing and the end', async () => {
-  const { page, errors, close } = await openSite(site);
+  const { page, errors, requested, close } = await openSite(site);
   try {
     // The start screen: the loading screen's first picture, the prompt and the window title.
     await page.waitForSelector('#prompt:not([hidden])');
@@ -189,6 +189,11 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     assert.equal(await page.isHidden('#screen'), true);
     assert.equal(await page.evaluate(() => window.lantern.exitCode), 0);
     assert.deepEqual(errors, []);
+
+    // The site is the page and what it loads, nothing else.
+    const files = readdirSync(site, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
+      .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`);
+    assert.deepEqual(files.filter(file => file !== '/index.html' && !requested.includes(file)), []);
   } finally {
     await close();
   }
