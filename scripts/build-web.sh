@@ -21,9 +21,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 for tool in emcmake npm; do
-  command -v $tool >/dev/null || { echo "build-web: $tool is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
+  command -v $tool >/dev/null && continue
+  echo "build-web: $tool is missing (bash scripts/setup.sh --test installs it)" >&2
+  exit 1
 done
-[ -d "$data" ] || { echo "build-web: no DATA folder at $data (build the desktop first: bash scripts/setup.sh)" >&2; exit 1; }
+if [ ! -d "$data" ]; then
+  echo "build-web: no DATA folder at $data (build the desktop first: bash scripts/setup.sh)" >&2
+  exit 1
+fi
 data=$(realpath "$data")
 out=$(realpath -m "$out")
 

@@ -49,7 +49,8 @@ const nextShowFrame = frameClock(callback => requestAnimationFrame(callback));
 
 function show(rgba, width, height, still) {
   if (!screen) return;
-  screen.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+  const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+  screen.putImageData(new ImageData(pixels, width, height), 0, 0);
   if (still) return;
   if (status.frames === 0) status.firstFrameMs = performance.now() - startedAt;
   status.frames++;

@@ -32,7 +32,7 @@ async function run({ hertz, seconds, jitter = 0, stall = [0, 0] }) {
 const count = (frames, from = 0, to = Infinity) =>
   frames.filter(f => f.now >= from && f.now < to).reduce((sum, f) => sum + f.frames, 0);
 
-test('sixty show frames a second on 60, 59.94, 75, 120 and 144 Hz screens, never two in one animation frame', async () => {
+test('sixty show frames a second on 60 to 144 Hz screens, never two in one animation frame', async () => {
   for (const [hertz, jitter] of [[60, 1.5], [59.94, 0], [75, 0.5], [120, 1], [144, 0.5]]) {
     const frames = await run({ hertz, seconds: 5, jitter });
     const shown = count(frames);

@@ -55,7 +55,11 @@ async function openSite(folder) {
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   await page.goto(server.url);
-  return { page, errors, requested: server.requested, close: async () => { await page.close(); await server.close(); } };
+  const close = async () => {
+    await page.close();
+    await server.close();
+  };
+  return { page, errors, requested: server.requested, close };
 }
 
 // The canvas (or a rectangle of it) as RGB, read together with the number of show frames it belongs to.
@@ -176,11 +180,14 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     assert.ok(photo.rgb.equals(crop(captured(PhotoFrame), Photo)), 'the photo rectangle as captured');
     // The rest of the picture too ("Photo 4 of 9", the caption), but for the band of the arrows, which pulse.
     const whole = { width: 640, ...(await snapshot(page)) }, expected = captured(PhotoFrame);
-    for (const band of [{ x: 0, y: 0, width: 640, height: ArrowBand.y }, { x: 0, y: ArrowBand.end, width: 640, height: 480 - ArrowBand.end }])
-      assert.ok(crop(whole, band).equals(crop(expected, band)), `rows ${band.y} to ${band.y + band.height - 1} as captured`);
+    const above = { x: 0, y: 0, width: 640, height: ArrowBand.y };
+    const below = { x: 0, y: ArrowBand.end, width: 640, height: 480 - ArrowBand.end };
+    for (const band of [above, below])
+      assert.ok(crop(whole, band).equals(crop(expected, band)), `rows from ${band.y} as captured`);
 
     const seen = new Map(await page.evaluate(() => window.seenKeys));
-    assert.deepEqual([seen.get('F1'), seen.get('F3'), seen.get('ArrowRight'), seen.get('KeyA')], [true, true, true, false]);
+    const prevented = ['F1', 'F3', 'ArrowRight', 'KeyA'].map(code => seen.get(code));
+    assert.deepEqual(prevented, [true, true, true, false]);
 
     // Esc: the picture goes, the credits stay.
     await page.keyboard.press('Escape');
@@ -199,7 +206,7 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
   }
 });
 
-test('a DATA folder without PANEL.PAK: the two error lines in place of the picture; a site without its data', async () => {
+test('without PANEL.PAK: the two error lines in place of the picture; without its data: one line', async () => {
   const data = join(work, 'DATA');
   cpSync(join(build, 'DATA'), data, { recursive: true });
   rmSync(join(data, 'GFX/PANEL.PAK'));
