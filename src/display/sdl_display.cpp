@@ -155,6 +155,8 @@ bool SdlDisplay::createWindow(bool accelerated) {
 // Window, renderer and texture stay, so the show goes on through the switch.
 void SdlDisplay::toggleFullScreen() {
     fullScreen_ = !fullScreen_;
+    int now = SDL_GetWindowDisplayIndex(window_);  // the window may have been moved to another display
+    if (now >= 0) displayIndex_ = now;
     SDL_Rect display{0, 0, width_, height_}, room{0, 0, width_, height_};
     SDL_GetDisplayBounds(displayIndex_, &display);
     SDL_GetDisplayUsableBounds(displayIndex_, &room);

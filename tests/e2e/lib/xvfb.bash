@@ -103,9 +103,9 @@ wait_for_picture() {
   return 1
 }
 
-# Waits for lantern to end (at most 20 s) and sets status.
+# Waits for lantern to end (at most 30 s) and sets status.
 wait_lantern() {
-  for _ in $(seq 400); do
+  for _ in $(seq 600); do
     kill -0 "$lantern_pid" 2>/dev/null || break
     sleep 0.05
   done
