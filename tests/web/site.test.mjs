@@ -54,6 +54,11 @@ async function openSite(folder) {
   const page = await browser.newPage({ viewport: { width: 1300, height: 1000 } });
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
+  // Everything comes from the site itself: no fetch from elsewhere.
+  page.on('request', request => {
+    const url = request.url();
+    if (!url.startsWith(server.url) && !url.startsWith('data:')) errors.push(`fetched ${url}`);
+  });
   await page.goto(server.url);
   const close = async () => {
     await page.close();
