@@ -115,6 +115,30 @@ TEST_F(KeyEventsFixture, CloseHoldsEscFromTheNextDeliveryOn) {
     EXPECT_EQ(isKeyDown(KeyEsc), 1);
 }
 
+TEST_F(KeyEventsFixture, SwitchKeysNeverReachTheShow) {
+    constexpr HidUsage Enter = 0x28, KeypadEnter = 0x58, F11 = 0x44;
+    using W = WindowKey;
+    struct Step { HidUsage key; bool pressed, repeat, alt; W want; };
+    struct Case { const char* name; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"Alt+Enter switches; its repeats and release stay with the window",
+         {{Enter, true, false, true, W::Switch}, {Enter, true, true, true, W::Taken},
+          {Enter, false, false, false, W::Taken}}},
+        {"F11 switches, with or without Alt", {{F11, true, false, false, W::Switch}, {F11, false, false, false, W::Taken},
+                                               {F11, true, false, true, W::Switch}}},
+        {"keypad Enter with Alt too", {{KeypadEnter, true, false, true, W::Switch}}},
+        {"Enter alone is the show's", {{Enter, true, false, false, W::Show}, {Enter, false, false, false, W::Show}}},
+        {"Enter held before Alt: its repeats and release are the show's",
+         {{Enter, true, false, false, W::Show}, {Enter, true, true, true, W::Show}, {Enter, false, false, true, W::Show}}},
+        {"other keys with Alt are the show's", {{HidRight, true, false, true, W::Show}}},
+    };
+    for (const Case& c : cases) {
+        resetKeyEvents();
+        for (const Step& s : c.steps)
+            EXPECT_EQ(windowKey(s.key, s.pressed, s.repeat, s.alt), s.want) << c.name << ", key " << s.key;
+    }
+}
+
 // Taps sent between two frames, press and release together, each turn a photo; the show ignores Right only
 // while a cross-fade runs, so they come 20 frames apart.
 TEST(KeyEventsInTheShow, FiveTapsTurnFivePhotos) {

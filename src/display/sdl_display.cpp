@@ -178,24 +178,6 @@ void SdlDisplay::toggleFullScreen() {
     repaint_ = true;
 }
 
-// Alt+Enter and F11 belong to the window, not to the show: their presses, repeats and releases stop here.
-bool SdlDisplay::takeWindowKey(const SDL_KeyboardEvent& key) {
-    SDL_Scancode code = key.keysym.scancode;
-    if (code < 0 || code >= static_cast<int>(windowKeys_.size())) return false;
-    if (key.type == SDL_KEYUP) {
-        bool taken = windowKeys_[code];
-        windowKeys_[code] = false;
-        return taken;
-    }
-    if (windowKeys_[code]) return true;
-    bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-    bool toggle = code == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0);
-    if (!toggle || key.repeat != 0) return false;
-    windowKeys_[code] = true;
-    toggleFullScreen();
-    return true;
-}
-
 void SdlDisplay::setTitle(const char* title) {
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title);
 }
@@ -228,9 +210,14 @@ void SdlDisplay::pumpEvents() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (!takeWindowKey(event.key)) queueSdlKeyEvent(event.key);
+        case SDL_KEYUP: {
+            const SDL_Keysym& key = event.key.keysym;
+            WindowKey use = windowKey(static_cast<HidUsage>(key.scancode), event.type == SDL_KEYDOWN,
+                                      event.key.repeat != 0, (key.mod & KMOD_ALT) != 0);
+            if (use == WindowKey::Switch) toggleFullScreen();
+            if (use == WindowKey::Show) queueSdlKeyEvent(event.key);
             break;
+        }
         case SDL_WINDOWEVENT:
             if (showsPictureAgain(event.window.event)) repaint_ = true;
             break;

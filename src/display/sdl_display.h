@@ -3,7 +3,6 @@
 // at the 60 Hz retrace rate of the original video mode. LANTERN_DISPLAY picks the display (SDL's number, from 0).
 #pragma once
 
-#include <bitset>
 #include <chrono>
 
 #include "display/console.h"
@@ -12,7 +11,6 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-struct SDL_KeyboardEvent;
 
 class SdlDisplay : public DisplayBackend {
 public:
@@ -26,7 +24,6 @@ public:
 
 private:
     void pumpEvents();
-    bool takeWindowKey(const SDL_KeyboardEvent& key);
     void toggleFullScreen();
     void draw();
     int chosenDisplay();
@@ -46,7 +43,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     int displayIndex_ = 0;
-    std::bitset<512> windowKeys_;  // scancodes whose press went to the window
     std::chrono::steady_clock::time_point nextRetrace_{};
 };
 

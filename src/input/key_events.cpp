@@ -61,6 +61,7 @@ constexpr Set1Key Set1Table[] = {
 
 constexpr HidUsage PrintScreen = 0x46;
 constexpr HidUsage Pause = 0x48;
+constexpr HidUsage Enter = 0x28, KeypadEnter = 0x58, F11 = 0x44;
 // Beyond this many waiting events (nobody types that fast) they all go at once rather than pile up.
 constexpr std::size_t MaxQueued = 256;
 
@@ -72,6 +73,7 @@ struct KeyEvent {
 
 std::vector<KeyEvent> queued;
 std::bitset<65536> down;  // the platform's key levels as delivered so far
+std::bitset<65536> switchKeys;  // switch keys whose press went to the window
 std::atomic<bool> closeRequested{false};
 
 int put(std::uint8_t* out, int n, std::initializer_list<std::uint8_t> bytes) {
@@ -125,10 +127,25 @@ void deliverKeyEvents() {
     if (closeRequested.load(std::memory_order_relaxed)) keyboardInterrupt(0x01);
 }
 
+WindowKey windowKey(HidUsage key, bool pressed, bool repeat, bool alt) {
+    if (!pressed) {
+        bool taken = switchKeys[key];
+        switchKeys[key] = false;
+        return taken ? WindowKey::Taken : WindowKey::Show;
+    }
+    if (switchKeys[key]) return WindowKey::Taken;
+    // A repeat of a key held before Alt went down belongs to the show, which saw its press.
+    bool switches = key == F11 || ((key == Enter || key == KeypadEnter) && alt);
+    if (!switches || repeat) return WindowKey::Show;
+    switchKeys[key] = true;
+    return WindowKey::Switch;
+}
+
 void requestClose() { closeRequested.store(true, std::memory_order_relaxed); }
 
 void resetKeyEvents() {
     queued.clear();
     down.reset();
+    switchKeys.reset();
     closeRequested.store(false, std::memory_order_relaxed);
 }

@@ -25,5 +25,14 @@ void deliverKeyEvents();
 // Safe to call from a signal handler.
 void requestClose();
 
-// Forgets queued events, key levels and a close request, for a fresh run in the same process.
+// Alt+Enter and F11 switch between full screen and an ordinary window, and the show never sees them: their
+// presses, repeats and releases go to the window. Asked for every key event before it is queued.
+enum class WindowKey {
+    Show,    // an ordinary key: queue it
+    Taken,   // a repeat or release of a switch key
+    Switch,  // switch now
+};
+WindowKey windowKey(HidUsage key, bool pressed, bool repeat, bool alt);
+
+// Forgets queued events, key levels, the switch keys held and a close request, for a fresh run in the same process.
 void resetKeyEvents();
