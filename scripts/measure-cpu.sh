@@ -7,16 +7,15 @@
 #   scripts/measure-cpu.sh [BUILD_DIR] [SECONDS]     (default build/, 6 s a state)
 #   SIZES="1920x1080" scripts/measure-cpu.sh          other screen sizes
 #
-# The show runs 60 frames a second, so CPU per frame is CPU time / (60 x seconds). Presents are counted as the
-# main thread's writes to the X server: each present here (SDL's OpenGL renderer on Mesa's software rasterizer,
-# the picture handed over in shared memory) is two writes, and nothing else writes while the show runs.
+# Frames and presents are counted from lantern's own trace (LANTERN_TRACE_FRAMES): a "frame N" line for every
+# frame the show presents, a "shown N" line for every time the window is really drawn. CPU per frame is the CPU
+# time over the frames the show made in that time.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$(realpath "${1:-$root/build}")
 seconds=${2:-6}
 sizes=${SIZES:-640x480 1920x1080}
-writes_per_present=2
 [ -x "$bin/lantern" ] || { echo "measure-cpu: no lantern in $bin (build it first)" >&2; exit 1; }
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "measure-cpu: $tool is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
@@ -34,17 +33,17 @@ trap cleanup EXIT
 cpu_ns() {
   cat /proc/"$lantern_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'
 }
-main_writes() {
-  awk '/^syscw:/ { print $2 }' /proc/"$lantern_pid"/task/"$lantern_pid"/io
+count() {  # what: frame or shown
+  grep -ac "^$1 " "$work/err" || true
 }
 
 measure() {  # size state
-  local cpu0 w0 cpu1 w1
-  cpu0=$(cpu_ns) w0=$(main_writes)
+  local cpu0 f0 p0 cpu1 f1 p1
+  cpu0=$(cpu_ns) f0=$(count frame) p0=$(count shown)
   sleep "$seconds"
-  cpu1=$(cpu_ns) w1=$(main_writes)
-  awk -v size="$1" -v state="$2" -v s="$seconds" -v c="$((cpu1 - cpu0))" -v w="$((w1 - w0))" -v k="$writes_per_present" \
-    'BEGIN { printf "%-10s %-8s %14.3f %12.1f %10.1f\n", size, state, c / 1e6 / (60 * s), w / k / s, c / 1e7 / s }'
+  cpu1=$(cpu_ns) f1=$(count frame) p1=$(count shown)
+  awk -v size="$1" -v state="$2" -v s="$seconds" -v c="$((cpu1 - cpu0))" -v f="$((f1 - f0))" -v p="$((p1 - p0))" \
+    'BEGIN { printf "%-10s %-8s %14.3f %10.1f %12.1f %10.1f\n", size, state, c / 1e6 / f, f / s, p / s, c / 1e7 / s }'
 }
 
 tap() {
@@ -55,17 +54,17 @@ tap() {
 
 run_size() {  # WxH
   exec 7>"$work/display"
-  Xvfb -displayfd 7 -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 7 -screen 0 "${1}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "measure-cpu: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$work/display")"
 
-  (cd "$bin" && exec ./lantern >"$work/out" 2>&1) &
+  (cd "$bin" && LANTERN_TRACE_FRAMES=1 exec ./lantern >"$work/out" 2>"$work/err") &
   lantern_pid=$!
   for _ in $(seq 200); do
     xdotool search --onlyvisible --name "lANtERn" >/dev/null 2>&1 && break
-    kill -0 "$lantern_pid" 2>/dev/null || { echo "measure-cpu: lantern ended: $(cat "$work/out")" >&2; exit 1; }
+    kill -0 "$lantern_pid" 2>/dev/null || { echo "measure-cpu: lantern ended: $(cat "$work/out") $(grep -av '^frame \|^shown ' "$work/err")" >&2; exit 1; }
     sleep 0.05
   done
   sleep 4  # loading, the pause, the panel and the text window fading in
@@ -94,5 +93,5 @@ run_size() {  # WxH
   xvfb_pid=
 }
 
-printf "%-10s %-8s %14s %12s %10s\n" size state "CPU ms/frame" presents/s "% of core"
+printf "%-10s %-8s %14s %10s %12s %10s\n" size state "CPU ms/frame" frames/s presents/s "% of core"
 for size in $sizes; do run_size "$size"; done

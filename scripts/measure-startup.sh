@@ -71,7 +71,7 @@ EOF
 cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
 
 exec 7>"$work/display"
-Xvfb -displayfd 7 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 7 -screen 0 "${size}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "measure-startup: Xvfb did not start" >&2; exit 1; }

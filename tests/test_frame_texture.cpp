@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/frame_texture.h"
+#include "display/window_surface.h"
 
 namespace {
 
@@ -92,4 +93,46 @@ TEST(FrameTexture, CopiesOnlyChangedFramesAndShowsThemExactly) {
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(screen);
+}
+
+// Where OpenGL is drawn by the CPU the picture goes straight into the window's surface: each source pixel lands
+// where a nearest-pixel renderer puts it, converted exactly as SDL converts, black around it.
+TEST(SurfacePicture, PlacesEveryPixelLikeTheRenderer) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const int w = 640, h = 480;
+    std::vector<Rgb565> pixels(w * h);
+    for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<Rgb565>(i * 2654435761u >> 16);
+    struct Case {
+        int windowWidth, windowHeight;
+        PictureRect fit;
+    };
+    const Case cases[] = {{1920, 1080, {320, 60, 1280, 960}}, {800, 600, {80, 60, 640, 480}}, {320, 240, {0, 0, 320, 240}}};
+    for (const Case& c : cases) {
+        SDL_Window* window = SDL_CreateWindow("", 0, 0, c.windowWidth, c.windowHeight, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr);
+        SurfacePicture picture;
+        ASSERT_TRUE(picture.start(window));
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+        EXPECT_TRUE(picture.take(pixels.data(), w, h));
+        EXPECT_FALSE(picture.take(pixels.data(), w, h));
+        picture.draw(true);
+        std::vector<Uint32> expected(pixels.size());
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB565, pixels.data(), w * 2, surface->format->format,
+                          expected.data(), w * 4);
+        Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        int wrong = 0;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                bool inside = x >= c.fit.x && x < c.fit.x + c.fit.w && y >= c.fit.y && y < c.fit.y + c.fit.h;
+                int sx = (2 * (x - c.fit.x) + 1) * w / (2 * c.fit.w), sy = (2 * (y - c.fit.y) + 1) * h / (2 * c.fit.h);
+                wrong += row[x] != (inside ? expected[sy * w + sx] : black);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.windowWidth << "x" << c.windowHeight;
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

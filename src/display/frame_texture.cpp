@@ -48,25 +48,30 @@ bool FrameTexture::create(SDL_Renderer* renderer, int width, int height) {
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     width_ = width;
     height_ = height;
-    inTexture_.assign(static_cast<size_t>(width) * height, 0);
-    holdsFrame_ = false;
+    inTexture_.forget();
     return true;
 }
 
 void FrameTexture::destroy() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
-    holdsFrame_ = false;
+    inTexture_.forget();
+}
+
+bool LastFrame::replace(const Rgb565* pixels, int width, int height) {
+    size_t count = static_cast<size_t>(width) * height;
+    if (held_ && pixels_.size() == count && std::memcmp(pixels_.data(), pixels, count * sizeof(Rgb565)) == 0)
+        return false;
+    pixels_.assign(pixels, pixels + count);
+    held_ = true;
+    return true;
 }
 
 bool FrameTexture::update(const Rgb565* pixels) {
-    if (texture_ == nullptr) return false;
-    size_t bytes = inTexture_.size() * sizeof(Rgb565);
-    if (holdsFrame_ && std::memcmp(inTexture_.data(), pixels, bytes) == 0) return false;
-    if (!copyIn(pixels)) return false;
-    std::memcpy(inTexture_.data(), pixels, bytes);
-    holdsFrame_ = true;
-    return true;
+    if (texture_ == nullptr || !inTexture_.replace(pixels, width_, height_)) return false;
+    if (copyIn(pixels)) return true;
+    inTexture_.forget();
+    return false;
 }
 
 bool FrameTexture::copyIn(const Rgb565* pixels) {

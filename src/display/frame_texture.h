@@ -26,6 +26,19 @@ struct Rgb565To32 {
     }
 };
 
+// The frame last put on the screen, to tell a frame that changes nothing.
+class LastFrame {
+public:
+    // Keeps the frame and says whether it differs from the one kept before (always, after forget).
+    bool replace(const Rgb565* pixels, int width, int height);
+    void forget() { held_ = false; }
+    const Rgb565* pixels() const { return held_ ? pixels_.data() : nullptr; }
+
+private:
+    std::vector<Rgb565> pixels_;
+    bool held_ = false;
+};
+
 // The texture format for the frames: the first of the renderer's native formats that is RGB565 or a 32-bit one
 // with 8-bit channels; RGB565 when it has none of them (SDL then converts, as it must).
 std::uint32_t pickFrameFormat(const SDL_RendererInfo& info);
@@ -42,7 +55,7 @@ public:
     // Copies the frame into the texture unless it equals the one already there; true when the texture changed.
     bool update(const Rgb565* pixels);
     // The texture lost its content (the renderer was reset): the next update copies whatever it gets.
-    void forget() { holdsFrame_ = false; }
+    void forget() { inTexture_.forget(); }
 
     SDL_Texture* texture() const { return texture_; }
     std::uint32_t format() const { return format_; }
@@ -55,6 +68,5 @@ private:
     int width_ = 0;
     int height_ = 0;
     Rgb565To32 conversion_;
-    std::vector<Rgb565> inTexture_;  // the frame the texture holds
-    bool holdsFrame_ = false;
+    LastFrame inTexture_;
 };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "display/picture_fit.h"
+#include "display/window_surface.h"
 #include "display/x11_window.h"
 #include "input/key_events.h"
 #include "input/sdl_keyboard.h"
@@ -132,20 +133,32 @@ bool SdlDisplay::createWindow(bool accelerated) {
     window_ = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window_ == nullptr) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
-    if (renderer_ != nullptr)
+    if (renderer_ != nullptr && accelerated && isCpuOpenGl(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (!surface_.start(window_)) {
+            destroyWindow();
+            return false;
+        }
+        repaint_ = true;
+    } else if (renderer_ != nullptr) {
         frame_.create(renderer_, width_, height_);
-    if (frame_.texture() == nullptr) {
+    }
+    if (frame_.texture() == nullptr && !surface_.ready()) {
         destroyWindow();
         return false;
     }
     SDL_RendererInfo info{};
-    vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    vsync_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+             (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     if (x11 && !askX11FullScreenBeforeMap(window_)) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreen_ = true;
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    if (renderer_ != nullptr) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+    }
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     return true;
@@ -226,7 +239,7 @@ void SdlDisplay::pumpEvents() {
             break;
         case SDL_RENDER_DEVICE_RESET:
             // The textures are gone: a new one, and the next frame goes up into it whatever it shows.
-            frame_.create(renderer_, width_, height_);
+            if (renderer_ != nullptr) frame_.create(renderer_, width_, height_);
             repaint_ = true;
             break;
         case SDL_QUIT:
@@ -240,10 +253,10 @@ void SdlDisplay::pumpEvents() {
 }
 
 void SdlDisplay::present(const Rgb565* pixels, int width, int height) {
-    if (frame_.texture() == nullptr || width != width_ || height != height_) return;
+    if ((frame_.texture() == nullptr && !surface_.ready()) || width != width_ || height != height_) return;
     // A frame equal to the one on the screen is neither uploaded nor drawn again; the window shows it already.
     // Where the present would have waited for the retrace, the wait takes its place, so the pace stays.
-    bool changed = frame_.update(pixels);
+    bool changed = surface_.ready() ? surface_.take(pixels, width, height) : frame_.update(pixels);
     shown_ = true;
     if (changed || repaint_)
         draw();
@@ -254,6 +267,12 @@ void SdlDisplay::present(const Rgb565* pixels, int width, int height) {
 
 // The picture at its place for the window's present size, black around it.
 void SdlDisplay::draw() {
+    if (traceFrames_) std::fprintf(stderr, "shown %d\n", ++draws_);
+    if (surface_.ready()) {
+        surface_.draw(repaint_);  // around the picture only when the window changed
+        repaint_ = false;
+        return;
+    }
     int outWidth = 0, outHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
     PictureRect fit = fitPicture(outWidth, outHeight, width_, height_);
@@ -266,6 +285,7 @@ void SdlDisplay::draw() {
 
 void SdlDisplay::destroyWindow() {
     frame_.destroy();
+    surface_.stop();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     renderer_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "display/console.h"
 #include "display/frame_texture.h"
+#include "display/window_surface.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -33,13 +34,17 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     FrameTexture frame_;
+    SurfacePicture surface_;  // instead of the renderer, where OpenGL is drawn by the CPU
     bool videoStarted_ = false;
     bool vsync_ = false;
     bool fullScreen_ = true;
     bool shown_ = false;    // the texture holds a picture
     bool repaint_ = false;  // the window changed since the last draw
-    bool traceFrames_ = false;  // LANTERN_TRACE_FRAMES: a "frame N" line on standard error per present, for tests
+    // LANTERN_TRACE_FRAMES, for tests and measurements: on standard error a "frame N" line per frame presented by
+    // the show and a "shown N" line each time the window is actually drawn.
+    bool traceFrames_ = false;
     int frames_ = 0;
+    int draws_ = 0;
     int width_ = 0;
     int height_ = 0;
     int displayIndex_ = 0;

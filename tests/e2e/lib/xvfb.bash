@@ -19,7 +19,7 @@ start_xvfb() {  # [WIDTHxHEIGHT]
   stop_xvfb
   : >"$work/display"
   exec 7>"$work/display"
-  Xvfb -displayfd 7 -screen 0 "${1:-640x480}x24" -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 7 -screen 0 "${1:-640x480}x24" -br -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 7>&-
   for _ in $(seq 600); do
