@@ -50,6 +50,15 @@ start_lantern() {
   lantern_pid=$!
 }
 
+# lantern is gone while a test waits for it: how it ended, what it printed, and whether X is still there.
+ended_early() {
+  local code=0
+  wait "$lantern_pid" || code=$?
+  local x=running
+  kill -0 "$xvfb_pid" 2>/dev/null || x="gone ($(tail -3 "$work/xvfb.log"))"
+  fail "lantern ended early with exit code $code: $(grep -av '^frame ' "$work/out" "$work/err"); Xvfb on $DISPLAY: $x"
+}
+
 # Waits (at most 30 s) until the window is mapped, then a little for the first frames.
 wait_for_window() {
   for _ in $(seq 600); do
@@ -57,8 +66,7 @@ wait_for_window() {
       sleep "${1:-0.3}"
       return 0
     fi
-    kill -0 "$lantern_pid" 2>/dev/null ||
-      fail "lantern ended early: $(cat "$work/out" "$work/err"); X on $DISPLAY said: $(tail -5 "$work/xvfb.log")"
+    kill -0 "$lantern_pid" 2>/dev/null || ended_early
     sleep 0.05
   done
   fail "no window appeared within 30 s; lantern printed: $(cat "$work/out" "$work/err"); X said: $(tail -5 "$work/xvfb.log")"
@@ -97,7 +105,7 @@ wait_for_picture() {
     for f in "$@"; do
       same_picture "$work/screen.png" "$f" && { matched=$f; return 0; }
     done
-    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out" "$work/err")"
+    kill -0 "$lantern_pid" 2>/dev/null || ended_early
     sleep 0.2
   done
   return 1
@@ -173,7 +181,7 @@ wait_frames() {
   local until=$(( $(frames_shown) + $1 ))
   for _ in $(seq 3000); do
     [ "$(frames_shown)" -ge "$until" ] && return 0
-    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended early: $(cat "$work/out")"
+    kill -0 "$lantern_pid" 2>/dev/null || ended_early
     sleep 0.01
   done
   fail "lantern stopped showing frames at $(frames_shown)"
