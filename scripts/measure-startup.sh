@@ -59,13 +59,35 @@ void SDL_ShowWindow(void* w) {
     mark("window-shown");
 }
 
-/* The first present is the black window; the second is the first picture. */
+/* Through a renderer the first present is the black window and the second the first picture; drawn straight
+   into the window's surface, the first update is the first picture. */
+static void pictureShown(void) {
+    static int done;
+    if (!done++) mark("first-picture");
+}
+
+int SDL_UpdateWindowSurface(void* w) {
+    static int (*real)(void*);
+    if (!real) real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    int r = real(w);
+    pictureShown();
+    return r;
+}
+
+int SDL_UpdateWindowSurfaceRects(void* w, const void* rects, int n) {
+    static int (*real)(void*, const void*, int);
+    if (!real) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    int r = real(w, rects, n);
+    pictureShown();
+    return r;
+}
+
 void SDL_RenderPresent(void* r) {
     static void (*real)(void*);
     static int presents;
     if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
     real(r);
-    if (++presents == 2) mark("first-picture");
+    if (++presents == 2) pictureShown();
 }
 EOF
 cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
