@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <libopenmpt/libopenmpt.hpp>
 #include <memory>
 #include <ostream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "resources/datapath.h"
+#include "sound/module_file.h"
 
 struct MusicModule {
     std::vector<char> bytes;
@@ -20,7 +20,6 @@ struct MusicModule {
 namespace {
 
 constexpr Uint16 DeviceFrames = 1024;  // about 21 ms of sound at 48 kHz
-constexpr long MaxModuleBytes = 64L << 20;
 
 // libopenmpt keeps writing warnings to the stream it was given for as long as a module lives; the kit reports
 // nothing. Defined before the kit so that it outlives every module.
@@ -67,19 +66,6 @@ std::unique_ptr<openmpt::module> openPlayer(const std::vector<char>& bytes) {
     } catch (...) {
         return nullptr;
     }
-}
-
-bool readFile(const std::string& path, std::vector<char>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    bool ok = size > 0 && size <= MaxModuleBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
 }
 
 // Fills count stereo frames; the rest after a song that has ended is silence. Returns the frames the song filled.
@@ -162,7 +148,7 @@ MusicModule* loadModule(const char* dosFileName) {
     if (dosFileName == nullptr) return nullptr;
     std::string path = resolveDataPath(dosFileName);
     auto module = std::make_unique<MusicModule>();
-    if (path.empty() || !readFile(path, module->bytes) || !openPlayer(module->bytes)) return nullptr;
+    if (path.empty() || !readModuleFile(path, module->bytes) || !openPlayer(module->bytes)) return nullptr;
     return module.release();
 }
 

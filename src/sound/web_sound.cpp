@@ -3,12 +3,12 @@
 // silent: no audio in the browser, or a module the player cannot read, and the show runs without music.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "resources/datapath.h"
+#include "sound/module_file.h"
 #include "sound/soundkit.h"
 
 struct MusicModule {
@@ -22,24 +22,9 @@ EM_JS(void, pageStopMusic, (), { Module.page.stopMusic(); });
 
 namespace {
 
-constexpr long MaxModuleBytes = 64L << 20;
-
 MusicPlayback lastPlayback = 0;
 MusicPlayback playing = 0;
 const MusicModule* playingModule = nullptr;
-
-bool readFile(const std::string& path, std::vector<char>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    bool ok = size > 0 && size <= MaxModuleBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
-}
 
 void stopPlaying() {
     if (playing != 0) pageStopMusic();
@@ -62,7 +47,7 @@ MusicModule* loadModule(const char* dosFileName) {
     if (dosFileName == nullptr) return nullptr;
     std::string path = resolveDataPath(dosFileName);
     auto module = std::make_unique<MusicModule>();
-    if (path.empty() || !readFile(path, module->bytes)) return nullptr;
+    if (path.empty() || !readModuleFile(path, module->bytes)) return nullptr;
     return module.release();
 }
 
