@@ -61,6 +61,17 @@ void BM_BackBufferCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_BackBufferCopy);
 
+// A page being read: opaque shadowed text, drawn every frame.
+void BM_TextPage(benchmark::State& state) {
+    Screen& s = screen();
+    const std::string page = textPage();
+    for (auto _ : state) {
+        drawShadowedText(s.console, s.backBuffer, 6, 80, page.c_str());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TextPage);
+
 void BM_TextPageBlended(benchmark::State& state) {
     Screen& s = screen();
     const std::string page = textPage();

@@ -179,6 +179,37 @@ TEST_F(FontText, TextIsClippedAtEveryEdge) {
     drawGlyph(console, surface, 0, 0, -1, 0, 0);
 }
 
+// The shadowed text is the shadow pass and then the text pass, wherever it lands, every time it is drawn and on
+// surfaces of any size (it is worked out once for a text and a place, and kept).
+TEST_F(FontText, ShadowedTextIsItsTwoPasses) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);  // the line feed among them
+    const std::string texts[] = {"Zo\xA7\n!g\x86\n\nW", every, every.substr(0, 120)};
+    struct Case { int x, y, width, height; };
+    const Case cases[] = {{10, 20, 160, 100}, {10, 20, 67, 100}, {10, 20, 67, 203}, {10, 20, 640, 480}, {10, 90, 67, 100}, {10, 90, 67, 203}, {-5, -3, 160, 100},
+                          {150, 95, 160, 100}, {-300, 40, 160, 100}, {3, -60, 160, 100}, {30, 30, 161, 37},
+                          {-1, 7, 67, 203}, {0, 0, 5, 3}};
+    auto noisy = [&](Surface& s, int width, int height, int seed) {
+        s.create(console, width, height, PixelFormat::RGB565);
+        auto* p = static_cast<Rgb565*>(s.lock());
+        for (int i = 0; i < width * height; ++i) p[i] = static_cast<Rgb565>((i + seed) * 2654435761u >> 7);
+    };
+    for (const std::string& text : texts)
+        for (const Case& c : cases)
+            for (int round = 0; round < 2; ++round) {
+                Surface drawn, passes;
+                noisy(drawn, c.width, c.height, round);
+                noisy(passes, c.width, c.height, round);
+                drawShadowedText(console, drawn, c.x, c.y, text.c_str());
+                drawText(console, passes, c.x - 2, c.y + 2, text.c_str(), ShadowInk, NoPaper);
+                drawText(console, passes, c.x, c.y, text.c_str(), TextInk, NoPaper);
+                for (int i = 0; i < c.width * c.height; ++i)
+                    ASSERT_EQ(drawn.pixels()[i], passes.pixels()[i])
+                        << "text of " << text.size() << " at " << c.x << "," << c.y << " on " << c.width << "x"
+                        << c.height << " round " << round << " pixel " << i % c.width << "," << i / c.width;
+            }
+}
+
 TEST_F(FontText, LockFailureReportsEachInkPixel) {
     int inkPixels = 0;
     for (int r = 0; r < 8; ++r)

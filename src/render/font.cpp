@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "render/pixel_ops.h"
 
@@ -144,8 +146,171 @@ void drawTextBlended(Console& console, Surface& surface, int x, int y, const cha
     blendedTextPass(console, surface, x, y, text, ink, paper, alpha);
 }
 
-// The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it.
+namespace {
+
+// Which pixels of a band of surface rows a text inks, one bit a pixel, 64 to a word (bit 63 leftmost), with a
+// word of margin left of column 0 so that a cell hanging over the left edge needs no special case.
+class InkMask {
+public:
+    InkMask(std::vector<std::uint64_t>& words, int firstRow, int rows, int width)
+        : words_(words), firstRow_(firstRow), rows_(rows), width_(width), rowWords_(rowWords(width)) {
+        words_.assign(static_cast<std::size_t>(rows) * rowWords_, 0);
+    }
+
+    // Every cell of a text pass, in the order the pen visits them; cells off the band or the surface are dropped.
+    template <class ForEachCell>
+    void addText(ForEachCell forEachCell) {
+        cells_.clear();
+        const std::uint8_t* font = fontData();
+        forEachCell([&](int x, int y, int glyph) {
+            const std::int64_t band = std::int64_t{y} - firstRow_;
+            if (x <= -16 || x >= width_ || band <= -glyphHeight || band >= rows_) return;
+            const int width = std::min(glyphAdvance(static_cast<std::uint8_t>(glyph + firstCode)), 16);
+            cells_.push_back({x, y, font + glyph * glyphHeight * bytesPerRow, ~(0xFFFFu >> width) & 0xFFFFu});
+        });
+        // A line's cells go left to right, so each row of a line is gathered in a register, word by word.
+        for (std::size_t begin = 0; begin < cells_.size();) {
+            std::size_t end = begin;
+            while (end < cells_.size() && cells_[end].y == cells_[begin].y) ++end;
+            for (int r = 0; r < glyphHeight; ++r) {
+                const std::int64_t band = std::int64_t{cells_[begin].y} + r - firstRow_;
+                if (band >= 0 && band < rows_) addRow(&words_[static_cast<std::size_t>(band) * rowWords_], cells_.data() + begin, cells_.data() + end, r);
+            }
+            begin = end;
+        }
+    }
+
+    // Words a band row takes: the margin, the surface's width, and room for a cell over the right edge.
+    static int rowWords(int width) { return width / 64 + 3; }
+
+private:
+    struct Cell {
+        int x, y;
+        const std::uint8_t* bitmap;
+        unsigned span;  // the glyph's columns, bit 15 for column 0
+    };
+
+    static void addRow(std::uint64_t* __restrict row, const Cell* __restrict cell, const Cell* end, int r) {
+        std::uint64_t held = 0;
+        int heldWord = 0;
+        for (; cell != end; ++cell) {
+            const std::uint8_t* bits = cell->bitmap + r * bytesPerRow;
+            const unsigned ink = (bits[0] << 8 | bits[1]) & cell->span;
+            if (ink == 0) continue;
+            const int column = cell->x + 64, word = column / 64, shift = column % 64;
+            if (word != heldWord) {
+                row[heldWord] |= held;
+                held = 0;
+                heldWord = word;
+            }
+            const std::uint64_t placed = std::uint64_t{ink} << 48;
+            held |= placed >> shift;
+            if (shift > 48) row[word + 1] |= placed << (64 - shift);
+        }
+        row[heldWord] |= held;
+    }
+
+    std::vector<std::uint64_t>& words_;
+    int firstRow_, rows_, width_, rowWords_;
+    static thread_local std::vector<Cell> cells_;
+};
+
+thread_local std::vector<InkMask::Cell> InkMask::cells_;
+
+// The rows of a text from (x, y): its lines, 8 rows each.
+std::int64_t textRows(const char* text) {
+    std::int64_t lines = 1;
+    for (const char* p = text; *p != '\0'; ++p) lines += *p == '\n';
+    return lines * glyphHeight;
+}
+
+// The ink of both passes of a shadowed text on a surface of a given size. A text being read is drawn the same
+// every frame, so the masks of the last few texts are kept, each with everything it depends on.
+struct ShadowedTextMasks {
+    std::string text;
+    std::int64_t x = 0, y = 0;
+    int width = -1, height = -1;
+    int first = 0, rows = 0;
+    std::vector<std::uint64_t> textWords, shadowWords;
+
+    bool holds(std::int64_t atX, std::int64_t atY, const char* of, int surfaceWidth, int surfaceHeight) const {
+        return x == atX && y == atY && width == surfaceWidth && height == surfaceHeight && text == of;
+    }
+
+    void build(std::int64_t atX, std::int64_t atY, const char* of, int surfaceWidth, int surfaceHeight) {
+        text = of;
+        x = atX;
+        y = atY;
+        width = surfaceWidth;
+        height = surfaceHeight;
+        const std::int64_t from = std::max<std::int64_t>(y, 0);
+        const std::int64_t end = std::min<std::int64_t>(y + 2 + textRows(of), height);
+        first = static_cast<int>(std::min<std::int64_t>(from, height));
+        rows = static_cast<int>(std::max<std::int64_t>(end - from, 0));
+        InkMask textMask(textWords, first, rows, width);
+        InkMask shadowMask(shadowWords, first, rows, width);
+        shadowMask.addText([&](auto cell) { drawLines(x - 2, y + 2, of, cell); });
+        textMask.addText([&](auto cell) { drawLines(x, y, of, cell); });
+    }
+};
+
+const ShadowedTextMasks& masksFor(std::int64_t x, std::int64_t y, const char* text, const Surface& surface) {
+    static thread_local std::array<ShadowedTextMasks, 4> kept;
+    static thread_local std::size_t replaced = 0;
+    for (const ShadowedTextMasks& masks : kept)
+        if (masks.holds(x, y, text, surface.width(), surface.height())) return masks;
+    ShadowedTextMasks& masks = kept[replaced++ % kept.size()];
+    masks.build(x, y, text, surface.width(), surface.height());
+    return masks;
+}
+
+// Both passes of a shadowed text at once: the text's ink lies over the shadow's, so each pixel becomes
+// TextInk where the text inks it, else ShadowInk where the shadow does, else stays.
+void drawShadowedTextMasked(Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y, const char* text) {
+    const ShadowedTextMasks& masks = masksFor(x, y, text, surface);
+    const int width = surface.width(), rowWords = InkMask::rowWords(width);
+    for (int band = 0; band < masks.rows; ++band) {
+        Rgb565* row = pixels + (masks.first + band) * std::int64_t{width};
+        const std::uint64_t* textRow = &masks.textWords[static_cast<std::size_t>(band) * rowWords + 1];
+        const std::uint64_t* shadowRow = &masks.shadowWords[static_cast<std::size_t>(band) * rowWords + 1];
+        for (int word = 0; word * 64 < width; ++word) {
+            const std::uint64_t text64 = textRow[word], shadow64 = shadowRow[word];
+            if ((text64 | shadow64) == 0) continue;
+            for (int group = 0; group < 8; ++group) {
+                const int column = word * 64 + group * 8;
+                const auto text8 = static_cast<std::uint8_t>(text64 >> (56 - 8 * group));
+                const auto shadow8 = static_cast<std::uint8_t>(shadow64 >> (56 - 8 * group));
+                if ((text8 | shadow8) == 0) continue;
+                Rgb565* p = row + column;
+                if (column + 8 <= width) {
+                    const Rgb565* textLanes = rowLanes[text8].data();
+                    const Rgb565* shadowLanes = rowLanes[shadow8].data();
+                    for (int k = 0; k < 8; ++k)
+                        p[k] = static_cast<Rgb565>((p[k] & ~(textLanes[k] | shadowLanes[k])) |
+                                                   (TextInk & textLanes[k]) | (ShadowInk & shadowLanes[k] & ~textLanes[k]));
+                    continue;
+                }
+                for (int k = 0; column + k < width; ++k) {
+                    if (text8 & (0x80u >> k))
+                        p[k] = TextInk;
+                    else if (shadow8 & (0x80u >> k))
+                        p[k] = ShadowInk;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
+// that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
 void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text) {
+    if (auto* pixels = static_cast<Rgb565*>(surface.lock())) {
+        drawShadowedTextMasked(surface, pixels, x, y, text);
+        surface.unlock();
+        return;
+    }
     textPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, text, ShadowInk, NoPaper);
     textPass(console, surface, x, y, text, TextInk, NoPaper);
 }
