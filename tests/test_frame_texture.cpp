@@ -95,6 +95,25 @@ TEST(FrameTexture, CopiesOnlyChangedFramesAndShowsThemExactly) {
     SDL_FreeSurface(screen);
 }
 
+// A frame whose known record equals the kept frame's is the same without a look at its pixels; without a
+// record, or with another, the pixels decide.
+TEST(LastFrame, EqualRecordsSpareTheComparison) {
+    std::vector<Rgb565> a(16, 1), b(16, 2);
+    DrawingRecord drawn, other, unknown;
+    drawn.restart(7);
+    other.restart(8);
+    LastFrame last;
+    EXPECT_TRUE(last.replace(a.data(), 4, 4, &drawn));
+    EXPECT_FALSE(last.replace(b.data(), 4, 4, &drawn)) << "drawn alike: taken as the same";
+    EXPECT_TRUE(last.replace(b.data(), 4, 4, &other));
+    EXPECT_FALSE(last.replace(b.data(), 4, 4, &unknown));
+    EXPECT_TRUE(last.replace(a.data(), 4, 4, &unknown));
+    EXPECT_FALSE(last.replace(a.data(), 4, 4, nullptr));
+    EXPECT_TRUE(last.replace(b.data(), 4, 4, &other)) << "an unknown record is not kept";
+    last.forget();
+    EXPECT_TRUE(last.replace(b.data(), 4, 4, &other));
+}
+
 // Where OpenGL is drawn by the CPU the picture goes straight into the window's surface: each source pixel lands
 // where a nearest-pixel renderer puts it, converted exactly as SDL converts, black around it.
 TEST(SurfacePicture, PlacesEveryPixelLikeTheRenderer) {

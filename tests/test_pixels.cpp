@@ -7,6 +7,7 @@
 
 #include "display/console.h"
 #include "display/headless.h"
+#include "render/font.h"
 #include "render/pixels.h"
 
 namespace {
@@ -175,6 +176,45 @@ TEST_F(PixelPrimitives, PanelFadesInOver32FramesThenIsCopiedOpaque) {
 
 // Every pixel that would be written costs one report when the destination cannot be locked;
 // a source that cannot be locked draws nothing and reports nothing.
+// Two frames drawn alike from the same sources have equal known records, and equal records mean equal pixels;
+// anything that can make the pixels differ, or that the record does not follow, tells them apart.
+TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
+    initFont();
+    Surface page, panel, photo, first, second;
+    makePattern(page, 64, 48);
+    makePattern(panel, 64, 10);
+    makePattern(photo, 20, 12);
+    make(first, 64, 48);
+    make(second, 64, 48);
+    enum Change { None, Text, Place, Alpha, PanelWritten, PhotoCopiedAgain, LockedAfter, NoWholeFill, LockFails };
+    auto frame = [&](Surface& to, Change change) {
+        if (change != NoWholeFill) page.copyTo(to, 0, 0);
+        if (change == LockFails) to.setLockFailure(true);
+        blitKeyed(console, panel, to, 0, 38, 64, 10, 0x1000);
+        blitAlpha(console, photo, to, change == Place ? 11 : 10, 5, 20, 12, change == Alpha ? 100 : 99);
+        drawShadowedText(console, to, 3, 20, change == Text ? "Ab" : "Aa");
+        drawShadowedTextBlended(console, to, 3, 30, "Zo", 180);
+        putPixel(console, to, 1, 1, 0xF800);
+        if (change == LockFails) to.setLockFailure(false);
+        if (change == LockedAfter) static_cast<Rgb565*>(to.lock())[0] = 0;
+    };
+    const struct { Change change; bool same; } cases[] = {
+        {None, true}, {Text, false}, {Place, false}, {Alpha, false}, {PanelWritten, false},
+        {PhotoCopiedAgain, false}, {LockedAfter, false}, {NoWholeFill, false}, {LockFails, false},
+    };
+    for (const auto& c : cases) {
+        frame(first, None);
+        if (c.change == PanelWritten) pixels(panel)[0] ^= 1;
+        if (c.change == PhotoCopiedAgain) photo.copyTo(photo, 0, 0);
+        frame(second, c.change);
+        EXPECT_TRUE(first.record().known()) << c.change;
+        EXPECT_EQ(second.record().sameAs(first.record()), c.same) << c.change;
+        if (c.same) {
+            for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(first.pixels()[i], second.pixels()[i]) << c.change;
+        }
+    }
+}
+
 TEST_F(PixelPrimitives, LockFailureIsReportedOncePerPixel) {
     Surface source, destination;
     makePattern(source, 3, 2);

@@ -1,8 +1,65 @@
 #include "display/console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+std::uint64_t freshVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// A record longer than this is dropped rather than kept growing: a surface drawn on for long without being
+// filled whole is compared by its pixels.
+constexpr std::size_t MaxRecord = 1 << 16;
+
+}  // namespace
+
+void DrawingRecord::restart(std::uint64_t base) {
+    bytes_.clear();
+    known_ = true;
+    add({static_cast<std::int64_t>(base)});
+}
+
+void DrawingRecord::lose() {
+    bytes_.clear();
+    known_ = false;
+}
+
+void DrawingRecord::append(const void* data, std::size_t size) {
+    if (!known_) return;
+    if (bytes_.size() + size > MaxRecord) {
+        lose();
+        return;
+    }
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), from, from + size);
+}
+
+void DrawingRecord::add(std::initializer_list<std::int64_t> values) {
+    for (std::int64_t v : values) append(&v, sizeof v);
+}
+
+void DrawingRecord::addText(const char* text) {
+    const std::size_t length = std::strlen(text);
+    add({static_cast<std::int64_t>(length)});
+    append(text, length);
+}
+
+void Surface::changed() {
+    version_ = freshVersion();
+    record_.lose();
+}
+
+void Surface::noteDrawing(std::initializer_list<std::int64_t> what, const char* text) {
+    version_ = freshVersion();
+    if (lockFails_) record_.lose();
+    record_.add(what);
+    if (text != nullptr) record_.addText(text);
+}
 
 void Console::open(int width, int height, ConsoleMode) {
     if (open_) return;
@@ -35,6 +92,7 @@ void Surface::create(Console& console, int width, int height, PixelFormat format
     height_ = height;
     format_ = format;
     console_ = &console;
+    changed();
 }
 
 void Surface::copyTo(Surface& destination, int x, int y) const {
@@ -42,6 +100,12 @@ void Surface::copyTo(Surface& destination, int x, int y) const {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + width_, destination.width_), y1 = std::min(y + height_, destination.height_);
     if (x0 >= x1 || y0 >= y1) return;
+    if (x == 0 && y == 0 && width_ == destination.width_ && height_ == destination.height_ && this != &destination) {
+        destination.version_ = freshVersion();
+        destination.record_.restart(version_);
+    } else {
+        destination.noteDrawing({DrawingRecord::PartCopy, static_cast<std::int64_t>(version_), x, y, width_, height_});
+    }
     size_t run = static_cast<size_t>(x1 - x0) * sizeof(Rgb565);
     for (int row = y0; row < y1; ++row) {
         const Rgb565* from = &pixels_[static_cast<size_t>(row - y) * width_ + (x0 - x)];
@@ -54,17 +118,19 @@ void Surface::convertTo(PixelFormat format) {
     if (format_ == format || format != PixelFormat::RGB565) return;
     for (Rgb565& p : pixels_) p = argb1555ToRgb565(p);
     format_ = format;
+    changed();
 }
 
 void Surface::present() {
     if (!isValid() || console_ == nullptr || !console_->isValid()) return;
-    console_->backend().present(pixels_.data(), width_, height_);
+    console_->backend().presentDrawn(pixels_.data(), width_, height_, record_);
 }
 
 void Surface::destroy() {
     std::vector<Rgb565>().swap(pixels_);
     width_ = height_ = 0;
     console_ = nullptr;
+    changed();
 }
 
 void reportKitError(Console& console, const char* message) {

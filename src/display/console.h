@@ -3,9 +3,35 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 using Rgb565 = std::uint16_t;
+
+// What a surface's pixels were made from since it was last filled whole: that fill and every drawing after it,
+// each with everything it depends on. Two known, equal records stand for equal pixels, so a frame drawn exactly as
+// the one before is known to be the same without comparing its pixels. Any other change makes it unknown.
+class DrawingRecord {
+public:
+    // The mark each kind of drawing starts its entry with; every kind always adds the same number of values.
+    enum Kind : std::int64_t {
+        PartCopy = 1, Pixel, BlendedPixel, KeyedBlit, AlphaBlit, KeyedAlphaBlit, Glyph, BlendedGlyph, Text,
+        BlendedText, ShadowedText, BlendedShadowedText,
+    };
+
+    bool known() const { return known_; }
+    void restart(std::uint64_t base);
+    void lose();
+    void add(std::initializer_list<std::int64_t> values);
+    void addText(const char* text);
+    bool sameAs(const DrawingRecord& other) const { return known_ && other.known_ && bytes_ == other.bytes_; }
+
+private:
+    void append(const void* data, std::size_t size);
+
+    std::vector<std::uint8_t> bytes_;
+    bool known_ = false;
+};
 
 enum class PixelFormat { RGB565, ARGB1555 };
 
@@ -25,6 +51,10 @@ public:
     virtual void delay(int milliseconds) = 0;
     // Shows an RGB565 picture with rows packed (pitch = width * 2).
     virtual void present(const Rgb565* pixels, int width, int height) = 0;
+    // The same, with what the picture was drawn from, for a platform that can use it to tell an unchanged frame.
+    virtual void presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord&) {
+        present(pixels, width, height);
+    }
     virtual void close() = 0;
 };
 
@@ -64,8 +94,20 @@ public:
     bool isValid() const { return !pixels_.empty(); }
 
     // Address of pixel (0,0), or null when the surface holds no pixels. Two surfaces may be locked at once.
-    void* lock() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
+    // What is written through it is not recorded: the drawing record becomes unknown.
+    void* lock() {
+        changed();
+        return lockToDraw();
+    }
     void unlock() {}
+    // For the drawing primitives, which say what they draw (noteDrawing) before they lock to draw it, and lock
+    // their sources only to read them.
+    void* lockToDraw() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
+    const void* lockToRead() const { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
+    void noteDrawing(std::initializer_list<std::int64_t> what, const char* text = nullptr);
+    // A number no other state of any surface's pixels has had; it changes with every change of the pixels.
+    std::uint64_t version() const { return version_; }
+    const DrawingRecord& record() const { return record_; }
     int pitch() const { return width_ * 2; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -81,15 +123,23 @@ public:
 
     const Rgb565* pixels() const { return pixels_.data(); }
     // Fault injection: every lock fails while set, as a lost display surface would.
-    void setLockFailure(bool fails) { lockFails_ = fails; }
+    void setLockFailure(bool fails) {
+        changed();
+        lockFails_ = fails;
+    }
 
 private:
+    void changed();  // by a way the record does not follow
+
+
     std::vector<Rgb565> pixels_;
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_ = PixelFormat::RGB565;
     Console* console_ = nullptr;
     bool lockFails_ = false;
+    std::uint64_t version_ = 0;
+    DrawingRecord record_;
 };
 
 // The ARGB1555 to RGB565 rule that the colour keys rest on.

@@ -58,17 +58,22 @@ void FrameTexture::destroy() {
     inTexture_.forget();
 }
 
-bool LastFrame::replace(const Rgb565* pixels, int width, int height) {
+bool LastFrame::replace(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     size_t count = static_cast<size_t>(width) * height;
-    if (held_ && pixels_.size() == count && std::memcmp(pixels_.data(), pixels, count * sizeof(Rgb565)) == 0)
-        return false;
+    bool sameSize = held_ && pixels_.size() == count;
+    if (sameSize && record != nullptr && record->sameAs(record_)) return false;
+    if (record != nullptr)
+        record_ = *record;
+    else
+        record_.lose();
+    if (sameSize && std::memcmp(pixels_.data(), pixels, count * sizeof(Rgb565)) == 0) return false;
     pixels_.assign(pixels, pixels + count);
     held_ = true;
     return true;
 }
 
-bool FrameTexture::update(const Rgb565* pixels) {
-    if (texture_ == nullptr || !inTexture_.replace(pixels, width_, height_)) return false;
+bool FrameTexture::update(const Rgb565* pixels, const DrawingRecord* record) {
+    if (texture_ == nullptr || !inTexture_.replace(pixels, width_, height_, record)) return false;
     if (copyIn(pixels)) return true;
     inTexture_.forget();
     return false;

@@ -29,14 +29,19 @@ struct Rgb565To32 {
 // The frame last put on the screen, to tell a frame that changes nothing.
 class LastFrame {
 public:
-    // Keeps the frame and says whether it differs from the one kept before (always, after forget).
-    bool replace(const Rgb565* pixels, int width, int height);
-    void forget() { held_ = false; }
+    // Keeps the frame and says whether it differs from the one kept before (always, after forget). A frame drawn
+    // exactly as the kept one (equal known records) is the same without a look at its pixels.
+    bool replace(const Rgb565* pixels, int width, int height, const DrawingRecord* record = nullptr);
+    void forget() {
+        held_ = false;
+        record_.lose();
+    }
     const Rgb565* pixels() const { return held_ ? pixels_.data() : nullptr; }
 
 private:
     std::vector<Rgb565> pixels_;
     bool held_ = false;
+    DrawingRecord record_;
 };
 
 // The texture format for the frames: the first of the renderer's native formats that is RGB565 or a 32-bit one
@@ -53,7 +58,7 @@ public:
     bool create(SDL_Renderer* renderer, int width, int height);
     void destroy();
     // Copies the frame into the texture unless it equals the one already there; true when the texture changed.
-    bool update(const Rgb565* pixels);
+    bool update(const Rgb565* pixels, const DrawingRecord* record = nullptr);
     // The texture lost its content (the renderer was reset): the next update copies whatever it gets.
     void forget() { inTexture_.forget(); }
 

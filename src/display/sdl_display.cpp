@@ -252,11 +252,17 @@ void SdlDisplay::pumpEvents() {
     deliverKeyEvents();
 }
 
-void SdlDisplay::present(const Rgb565* pixels, int width, int height) {
+void SdlDisplay::present(const Rgb565* pixels, int width, int height) { show(pixels, width, height, nullptr); }
+
+void SdlDisplay::presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord& record) {
+    show(pixels, width, height, &record);
+}
+
+void SdlDisplay::show(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     if ((frame_.texture() == nullptr && !surface_.ready()) || width != width_ || height != height_) return;
     // A frame equal to the one on the screen is neither uploaded nor drawn again; the window shows it already.
     // Where the present would have waited for the retrace, the wait takes its place, so the pace stays.
-    bool changed = surface_.ready() ? surface_.take(pixels, width, height) : frame_.update(pixels);
+    bool changed = surface_.ready() ? surface_.take(pixels, width, height, record) : frame_.update(pixels, record);
     shown_ = true;
     if (changed || repaint_)
         draw();

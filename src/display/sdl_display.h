@@ -21,9 +21,11 @@ public:
     void waitForRetrace() override;
     void delay(int milliseconds) override;
     void present(const Rgb565* pixels, int width, int height) override;
+    void presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord& record) override;
     void close() override;
 
 private:
+    void show(const Rgb565* pixels, int width, int height, const DrawingRecord* record);
     void pumpEvents();
     void toggleFullScreen();
     void draw();

@@ -37,10 +37,10 @@ bool SurfacePicture::start(SDL_Window* window) {
     return true;
 }
 
-bool SurfacePicture::take(const Rgb565* pixels, int width, int height) {
+bool SurfacePicture::take(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     width_ = width;
     height_ = height;
-    return shown_.replace(pixels, width, height);
+    return shown_.replace(pixels, width, height, record);
 }
 
 void SurfacePicture::draw(bool whole) {

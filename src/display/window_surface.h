@@ -20,7 +20,7 @@ public:
     bool ready() const { return window_ != nullptr; }
     void stop() { window_ = nullptr; }
     // Keeps the frame; true when it differs from the one shown.
-    bool take(const Rgb565* pixels, int width, int height);
+    bool take(const Rgb565* pixels, int width, int height, const DrawingRecord* record = nullptr);
     // Shows the kept frame at its place; `whole` paints everything around it black too.
     void draw(bool whole);
     void forget() { shown_.forget(); }

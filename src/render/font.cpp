@@ -113,36 +113,49 @@ void drawLines(std::int64_t x, std::int64_t y, const char* text, DrawGlyph drawG
     }
 }
 
+void glyphCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
+    drawCell(console, surface, x, y, glyph, ink, paper, [](Rgb565 colour, Rgb565) { return colour; });
+}
+
+void blendedGlyphCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
+                      int alpha) {
+    const auto a = alphaByte(alpha);
+    drawCell(console, surface, x, y, glyph, ink, paper, [a](Rgb565 colour, Rgb565 old) { return blend(colour, old, a); });
+}
+
 void textPass(Console& console, Surface& surface, std::int64_t x, std::int64_t y, const char* text, Rgb565 ink,
               Rgb565 paper) {
-    drawLines(x, y, text, [&](int px, int py, int glyph) { drawGlyph(console, surface, px, py, glyph, ink, paper); });
+    drawLines(x, y, text, [&](int px, int py, int glyph) { glyphCell(console, surface, px, py, glyph, ink, paper); });
 }
 
 void blendedTextPass(Console& console, Surface& surface, std::int64_t x, std::int64_t y, const char* text,
                      Rgb565 ink, Rgb565 paper, int alpha) {
     drawLines(x, y, text, [&](int px, int py, int glyph) {
-        drawGlyphBlended(console, surface, px, py, glyph, ink, paper, alpha);
+        blendedGlyphCell(console, surface, px, py, glyph, ink, paper, alpha);
     });
 }
 
 }  // namespace
 
 void drawGlyph(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
-    drawCell(console, surface, x, y, glyph, ink, paper, [](Rgb565 colour, Rgb565) { return colour; });
+    surface.noteDrawing({DrawingRecord::Glyph, x, y, glyph, ink, paper});
+    glyphCell(console, surface, x, y, glyph, ink, paper);
 }
 
 void drawGlyphBlended(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
                       int alpha) {
-    const auto a = alphaByte(alpha);
-    drawCell(console, surface, x, y, glyph, ink, paper, [a](Rgb565 colour, Rgb565 old) { return blend(colour, old, a); });
+    surface.noteDrawing({DrawingRecord::BlendedGlyph, x, y, glyph, ink, paper, alpha});
+    blendedGlyphCell(console, surface, x, y, glyph, ink, paper, alpha);
 }
 
 void drawText(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper) {
+    surface.noteDrawing({DrawingRecord::Text, x, y, ink, paper}, text);
     textPass(console, surface, x, y, text, ink, paper);
 }
 
 void drawTextBlended(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
                      int alpha) {
+    surface.noteDrawing({DrawingRecord::BlendedText, x, y, ink, paper, alpha}, text);
     blendedTextPass(console, surface, x, y, text, ink, paper, alpha);
 }
 
@@ -306,7 +319,8 @@ void drawShadowedTextMasked(Surface& surface, Rgb565* pixels, std::int64_t x, st
 // The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
 // that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
 void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text) {
-    if (auto* pixels = static_cast<Rgb565*>(surface.lock())) {
+    surface.noteDrawing({DrawingRecord::ShadowedText, x, y}, text);
+    if (auto* pixels = static_cast<Rgb565*>(surface.lockToDraw())) {
         drawShadowedTextMasked(surface, pixels, x, y, text);
         surface.unlock();
         return;
@@ -316,6 +330,7 @@ void drawShadowedText(Console& console, Surface& surface, int x, int y, const ch
 }
 
 void drawShadowedTextBlended(Console& console, Surface& surface, int x, int y, const char* text, int alpha) {
+    surface.noteDrawing({DrawingRecord::BlendedShadowedText, x, y, alpha}, text);
     blendedTextPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, text, ShadowInk, NoPaper, alpha);
     blendedTextPass(console, surface, x, y, text, TextInk, NoPaper, alpha);
 }

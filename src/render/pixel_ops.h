@@ -38,7 +38,7 @@ inline Rgb565& pixelAt(void* base, std::ptrdiff_t pitch, int x, int y) {
 template <class Write>
 inline void withLockedPixel(Console& console, Surface& surface, int x, int y, Write write) {
     const std::ptrdiff_t pitch = surface.pitch();
-    void* base = surface.lock();
+    void* base = surface.lockToDraw();
     if (base == nullptr) {
         reportKitError(console, LockFailure);
         return;
@@ -53,7 +53,7 @@ inline void withLockedPixel(Console& console, Surface& surface, int x, int y, Wr
 template <class Fast, class Slow>
 inline void writeRun(Surface& surface, int x, int y, Fast fast, Slow slow) {
     const std::ptrdiff_t pitch = surface.pitch();
-    void* base = surface.lock();
+    void* base = surface.lockToDraw();
     if (base == nullptr) {
         slow();
         return;

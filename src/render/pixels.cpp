@@ -11,11 +11,13 @@ int fadeLevel = 0;
 
 void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour) {
     if (!inside(surface, x, y)) return;
+    surface.noteDrawing({DrawingRecord::Pixel, x, y, colour});
     withLockedPixel(console, surface, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
 }
 
 void blendPixel(Console& console, Surface& surface, int x, int y, unsigned colour, int alpha) {
     if (!inside(surface, x, y)) return;
+    surface.noteDrawing({DrawingRecord::BlendedPixel, x, y, colour, alpha});
     const auto c = static_cast<Rgb565>(colour);
     const auto a = alphaByte(alpha);
     withLockedPixel(console, surface, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
@@ -77,7 +79,7 @@ void blitRow(Console& console, Surface& destination, const Rgb565* from, int x, 
 template <class Skip, class Pixel>
 void blit(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height, Skip skip,
           Pixel pixel) {
-    const auto* pixels = static_cast<const Rgb565*>(source.lock());
+    const auto* pixels = static_cast<const Rgb565*>(source.lockToRead());
     if (pixels == nullptr) return;
     if (width > 0 && height > 0) {
         const Transfer t(source, destination, x, y, width, height);
@@ -96,6 +98,8 @@ void blit(Console& console, Surface& source, Surface& destination, int x, int y,
 
 void blitKeyed(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                unsigned key) {
+    destination.noteDrawing(
+        {DrawingRecord::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key});
     const auto k = static_cast<Rgb565>(key);
     blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
          [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
@@ -103,6 +107,8 @@ void blitKeyed(Console& console, Surface& source, Surface& destination, int x, i
 
 void blitAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                int alpha) {
+    destination.noteDrawing(
+        {DrawingRecord::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha});
     const auto a = alphaByte(alpha);
     blit(console, source, destination, x, y, width, height, [](Rgb565) { return false; },
          [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
@@ -110,6 +116,8 @@ void blitAlpha(Console& console, Surface& source, Surface& destination, int x, i
 
 void blitKeyedAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                     int alpha, unsigned key) {
+    destination.noteDrawing({DrawingRecord::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
+                             height, alpha, key});
     const auto a = alphaByte(alpha);
     const auto k = static_cast<Rgb565>(key);
     blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
