@@ -149,7 +149,6 @@ public:
 private:
     void changed();  // by a way the record does not follow
 
-
     std::vector<Rgb565, PixelAllocator<Rgb565>> pixels_;
     int width_ = 0;
     int height_ = 0;
