@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../assets/gfx/output.h"
+#include "resources/file_io.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(Painter, RepaintsOnlyWhatItLeftAsItWas) {
     };
     for (const Case& c : cases) {
         std::string error;
-        ASSERT_TRUE(gfx::writeWhole(path, c.onDisk, error)) << error;
+        ASSERT_TRUE(writeWholeFile(path, c.onDisk.data(), c.onDisk.size(), error)) << error;
         EXPECT_EQ(gfx::existingPicture(path, repainted), c.seen) << c.name;
     }
     std::remove(path.c_str());

@@ -4,7 +4,7 @@ set(LANTERN_GFX_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # cmake/data.cmake packs every PNG here into DATA/GFX, the arrows keyed on pure green and the rest on black.
 add_executable(lantern-paint EXCLUDE_FROM_ALL ${LANTERN_GFX_DIR}/paint.cpp)
-target_link_libraries(lantern-paint PRIVATE PNG::PNG)
+target_link_libraries(lantern-paint PRIVATE lantern-core PNG::PNG)  # its all-or-nothing file writes
 target_compile_definitions(lantern-paint PRIVATE LANTERN_CAPTIONS_FILE="${CMAKE_SOURCE_DIR}/assets/text/captions.txt")
 
 add_custom_target(paint-gfx

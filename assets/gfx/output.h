@@ -169,20 +169,6 @@ inline Existing existingPicture(const std::string& path, const std::vector<std::
     return mark != 0 && mark == fnv1a(rest) ? Existing::AsPainted : Existing::Edited;
 }
 
-// Writes beside the target and renames over it, so a failed write leaves the old file whole.
-inline bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    const std::string temp = path + ".painting";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        error = path + ": cannot write";
-    }
-    return ok;
-}
-
 // The RGB565 value a written pixel becomes on screen.
 inline std::uint16_t shownRgb565(const std::uint8_t* p) {
     return static_cast<std::uint16_t>((p[0] >> 3) * 2048 + (p[1] >> 2) * 32 + (p[2] >> 3));

@@ -10,6 +10,7 @@
 #include "lettering.h"
 #include "output.h"
 #include "photos.h"
+#include "resources/file_io.h"
 #include "screens.h"
 
 namespace {
@@ -209,7 +210,8 @@ int main(int argc, char** argv) {
                                  "(--overwrite-edited repaints it)\n", path.c_str());
             continue;
         }
-        if (!writeWhole(path, withMark(png), error)) {
+        const std::vector<std::uint8_t> marked = withMark(png);
+        if (!checkOutputPath(path, "", error) || !writeWholeFile(path, marked.data(), marked.size(), error)) {
             std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
             return 1;
         }
