@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # Building and running the invitation and the tools.
 run_packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libx11-dev
-              libxxhash-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev)
+              libxxhash-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev)
 # The test suite only: unit tests, benchmarks, fuzzing, end-to-end runs under Xvfb, the Debian package,
 # the web site and its browser tests.
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick python3
