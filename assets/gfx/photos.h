@@ -38,6 +38,19 @@ inline void plate(Canvas& c, float x0, float y0, float x1, float y1, Rgb bg, std
     drawText(c, static_cast<int>((x0 + x1 - w) / 2), static_cast<int>((y0 + y1) / 2 - 4.5f * scale), text, scale, ink);
 }
 
+// An upward arrow, the sign for straight ahead, its tip at (x, y).
+inline void arrowUp(Canvas& c, float x, float y, float s, Rgb col) {
+    fillPolygon(c,
+                {{x, y},
+                 {x + s * 0.6f, y + s * 0.5f},
+                 {x + s * 0.3f, y + s * 0.5f},
+                 {x + s * 0.3f, y + s},
+                 {x - s * 0.3f, y + s},
+                 {x - s * 0.3f, y + s * 0.5f},
+                 {x - s * 0.6f, y + s * 0.5f}},
+                col);
+}
+
 // A right-pointing arrow glyph drawn as a shape.
 inline void arrowRight(Canvas& c, float x, float y, float s, Rgb col) {
     fillPolygon(c,
@@ -214,7 +227,7 @@ inline Canvas mainExit() {
     }
     fillRect(c, 126, 50, 194, 62, hex(0x148a44));
     drawText(c, 131, 51, "WYJŚCIE", 1, hex(0xffffff));
-    arrowRight(c, 174, 56, 14, hex(0xffffff));
+    arrowUp(c, 184, 51, 10, hex(0xffffff));  // the doors are straight ahead
     addGlow(c, 160, 56, 40, 10, hex(0x40ff90), 0.15f);
     addGlow(c, 160, 110, 110, 30, hex(0xffb070), 0.14f);
     // pillars in front
@@ -492,18 +505,21 @@ inline Canvas towerBlock() {
     Canvas c(photoW, photoH);
     paintAll(c, [](float x, float y) { return duskSky(x, y, 150, 51); });
     skyline(c, 150, 40, hex(0x2a2646), 0.6f, 52);
-    // the tower, narrowing a little towards its top as seen from below
-    auto edge = [](float y, float side) { return 160 + side * (52 + 10 * (y - 8) / 142); };
+    // the tower, narrowing a little towards its top as seen from below, with sky above its antennas
+    constexpr float top = 26, foot = 150;
+    auto edge = [](float y, float side) { return 160 + side * (52 + 10 * (y - top) / (foot - top)); };
     fillPolygon(
-        c, {{edge(8, -1), 8}, {edge(8, 1), 8}, {edge(150, 1), 150}, {edge(150, -1), 150}}, [&](float x, float y) {
+        c, {{edge(top, -1), top}, {edge(top, 1), top}, {edge(foot, 1), foot}, {edge(foot, -1), foot}},
+        [&](float x, float y) {
             float left = edge(y, -1), right = edge(y, 1), u = (x - left) / (right - left);
-            Rgb col = mix(hex(0x8c8496), hex(0x5c5468), clamp01((y - 8) / 142)) * (0.92f + 0.12f * fbm(x, y, 6, 53));
+            Rgb col = mix(hex(0x8c8496), hex(0x5c5468), clamp01((y - top) / (foot - top))) *
+                      (0.92f + 0.12f * fbm(x, y, 6, 53));
             if (u > 0.72f) col = col * 0.7f;  // the shaded corner
             return col;
         });
     // windows: rows of floors, every column a flat
-    for (int floor = 0; floor < 23; ++floor) {
-        float y = 12 + floor * 6;
+    for (int floor = 0; floor < 20; ++floor) {
+        float y = top + 4 + floor * 6;
         float left = edge(y, -1), right = edge(y, 1);
         for (int col = 0; col < 12; ++col) {
             float u0 = 0.04f + col * 0.08f;
@@ -519,10 +535,10 @@ inline Canvas towerBlock() {
         fillRect(c, sx, y - 1, sx + (right - left) * 0.05f, y + 4, hex(0xc8f0d0) * 0.8f);
         strokeLine(c, left, y + 4.6f, right, y + 4.6f, 0.8f, hex(0x4a4458), 0.7f);
     }
-    fillRect(c, edge(6, -1) - 2, 5, edge(6, 1) + 2, 9, hex(0x3a3448));
-    strokeLine(c, 140, 6, 140, -4, 1, hex(0x222230));
-    strokeLine(c, 186, 6, 186, 0, 1, hex(0x222230));
-    addGlow(c, 186, 1, 3, hex(0xff2020), 1.2f);
+    fillRect(c, edge(top - 2, -1) - 2, top - 3, edge(top - 2, 1) + 2, top + 1, hex(0x3a3448));
+    strokeLine(c, 140, top - 2, 140, top - 18, 1, hex(0x222230));
+    strokeLine(c, 186, top - 2, 186, top - 10, 1, hex(0x222230));
+    addGlow(c, 186, top - 11, 3, hex(0xff2020), 1.2f);
     // trees and lower blocks in front, then the street smeared by the motion
     fillRect(c, 0, 110, 80, 150, hex(0x3a3650));
     windowGrid(c, 4, 114, 76, 146, 8, 4, 4, 4, 56, 0.35f);

@@ -59,7 +59,7 @@ inline Canvas paintLoading() {
     fillRect(c, 17, 9, 95, 28, [](float, float y) { return mix(hex(0x16100c), hex(0x241810), (y - 9) / 19); });
     Mask word = textMask("ŁADOWANIE", 1, false);
     stampMask(c, word, 57 - word.w / 2, -1, flat(hex(0xffd88a)));
-    for (int i = 0; i < 5; ++i) fillRect(c, 41 + i * 7, 31.5f, 44 + i * 7, 33, hex(0x8a6038));
+    for (int i = 0; i < 6; ++i) fillRect(c, 22 + i * 13, 31.5f, 25 + i * 13, 33, hex(0x8a6038));  // a dot under each block
     return c;
 }
 
