@@ -6,9 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "display/console.h"
+#include "display/last_frame.h"
 
 struct SDL_Renderer;
 struct SDL_RendererInfo;
@@ -24,24 +24,6 @@ struct Rgb565To32 {
     void convertRow(const Rgb565* from, std::uint32_t* to, int count) const {
         for (int i = 0; i < count; ++i) to[i] = redGreen[from[i] >> 5] | blue[from[i] & 31];
     }
-};
-
-// The frame last put on the screen, to tell a frame that changes nothing.
-class LastFrame {
-public:
-    // Keeps the frame and says whether it differs from the one kept before (always, after forget). A frame drawn
-    // exactly as the kept one (equal known records) is the same without a look at its pixels.
-    bool replace(const Rgb565* pixels, int width, int height, const DrawingRecord* record = nullptr);
-    void forget() {
-        held_ = false;
-        record_.lose();
-    }
-    const Rgb565* pixels() const { return held_ ? pixels_.data() : nullptr; }
-
-private:
-    std::vector<Rgb565> pixels_;
-    bool held_ = false;
-    DrawingRecord record_;
 };
 
 // The texture format for the frames: the first of the renderer's native formats that is RGB565 or a 32-bit one
