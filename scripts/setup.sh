@@ -16,7 +16,7 @@ packages=("${run_packages[@]}")
 build_flags=(-DLANTERN_TESTS=OFF -DLANTERN_BENCH=OFF)
 if [ "${1:-}" = --test ]; then
   packages+=("${test_packages[@]}")
-  build_flags=(-DLANTERN_TESTS=ON -DLANTERN_BENCH=ON)
+  build_flags=(-DLANTERN_TESTS=ON -DLANTERN_BENCH=ON -DLANTERN_WERROR=ON)
 fi
 
 missing=()

@@ -278,7 +278,8 @@ std::string tourScript(int pages, int photos) {
     int frame = LoadingPresents + Fade;  // the text opens by itself
     auto key = [&](const char* name, int after) {
         frame += after;
-        script += (script.empty() ? "" : ",") + std::string(name) + "@" + std::to_string(frame);
+        if (!script.empty()) script += ',';
+        script.append(name).append("@").append(std::to_string(frame));
     };
     for (int page = 2; page <= pages; ++page) key("Right", PageFrames);
     key("F2", PageFrames);

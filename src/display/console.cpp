@@ -48,8 +48,10 @@ void DrawingRecord::append(const void* data, std::size_t size) {
         lose();
         return;
     }
-    const auto* from = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), from, from + size);
+    // resize and copy: g++ 12 sees an overflow that is not there in insert's inlined growth path
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    std::memcpy(bytes_.data() + at, data, size);
 }
 
 void DrawingRecord::add(std::initializer_list<std::int64_t> values) {
