@@ -1,5 +1,5 @@
-# Lays out the DATA folder in the build tree from assets/, packing each source with lantern-pack whenever the
-# source or the packer changes.
+# Lays out the DATA folder in the build tree from the invitation folder (LANTERN_INVITATION, assets/ unless
+# set), packing each source with lantern-pack whenever the source or the packer changes.
 
 set(LANTERN_DATA_DIR ${CMAKE_BINARY_DIR}/DATA)
 set(LANTERN_IMAGES
@@ -20,9 +20,9 @@ foreach(entry ${LANTERN_IMAGES})
     list(GET fields 2 key)
     set(key_option --key ${key})
   endif()
-  set(source ${CMAKE_SOURCE_DIR}/assets/gfx/${name}.png)
+  set(source ${LANTERN_INVITATION}/gfx/${name}.png)
   if(NOT EXISTS ${source})
-    message(WARNING "assets/gfx/${name}.png is missing: DATA will lack ${name}.PAK")
+    message(WARNING "${source} is missing: DATA will lack ${name}.PAK")
     continue()
   endif()
   set(packed ${LANTERN_DATA_DIR}/GFX/${name}.PAK)
@@ -34,7 +34,7 @@ foreach(entry ${LANTERN_IMAGES})
   list(APPEND LANTERN_DATA_FILES ${packed})
 endforeach()
 
-set(invite_source ${CMAKE_SOURCE_DIR}/assets/text/invite.txt)
+set(invite_source ${LANTERN_INVITATION}/text/invite.txt)
 if(EXISTS ${invite_source})
   add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/INVITE.PAK
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}
@@ -42,6 +42,18 @@ if(EXISTS ${invite_source})
     DEPENDS ${invite_source} lantern-pack
     COMMENT "Packing INVITE.PAK" VERBATIM)
   list(APPEND LANTERN_DATA_FILES ${LANTERN_DATA_DIR}/INVITE.PAK)
+endif()
+
+# The credits printed at the end; a DATA without them prints the shipped lines.
+add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp)
+set(credits_source ${LANTERN_INVITATION}/text/credits.txt)
+if(EXISTS ${credits_source})
+  add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/CREDITS.TXT
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}
+    COMMAND lantern-credits ${credits_source} ${LANTERN_DATA_DIR}/CREDITS.TXT
+    DEPENDS ${credits_source} lantern-credits
+    COMMENT "Checking the credits for CREDITS.TXT" VERBATIM)
+  list(APPEND LANTERN_DATA_FILES ${LANTERN_DATA_DIR}/CREDITS.TXT)
 endif()
 
 add_custom_target(lantern-data ALL DEPENDS ${LANTERN_DATA_FILES})

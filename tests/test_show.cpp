@@ -1,6 +1,7 @@
 // The show frame by frame on the fixture DATA: the loading screen, the main loop's window protocol, paging.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "display/headless.h"
 #include "input/keyboard.h"
 #include "resources/datapath.h"
+#include "resources/loaders.h"
 #include "fixture_data.h"
 #include "windows/photo_window.h"
 
@@ -75,6 +77,24 @@ TEST(MainLoop, EscInTheFirstFrameDrawsNothing) {
     EXPECT_EQ(r.result.exitCode, 0);
     EXPECT_EQ(r.result.frames.size(), size_t(LoadingPresents));
     EXPECT_EQ(r.out, CreditsText);
+}
+
+// The credits come from DATA's CREDITS.TXT, at most three lines of at most CreditLineLimit bytes each.
+TEST(MainLoop, CreditsFromTheData) {
+    const std::string wide(CreditLineLimit + 5, 'w');
+    struct Case { const char* name; std::string file, printed; };
+    const Case cases[] = {
+        {"three", "Kod : My\nLogo : Ktos\nMuzyka : Ktos inny\n", "Kod : My\nLogo : Ktos\nMuzyka : Ktos inny\n"},
+        {"no last line feed", "a\nb\nc", "a\nb\nc\n"},
+        {"four", "a\nb\nc\nd\n", "a\nb\nc\n"},
+        {"too wide", wide + "\nb\nc\n", wide.substr(0, CreditLineLimit) + "\nb\nc\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string root = fixtureWithout("credits", {});
+        std::ofstream(root + "/DATA/CREDITS.TXT", std::ios::binary) << c.file;
+        ShowRun r = run("Esc@" + at(1), 0, root);
+        EXPECT_EQ(r.out, c.printed) << c.name;
+    }
 }
 
 TEST(MainLoop, TextFadesInByItselfAndPanelFades) {

@@ -12,6 +12,7 @@
 
 const char WindowTitle[] = "lANtERn'99 iNViTAtiOn";
 
+// What DATA without a credits file prints; the shipped credits file holds the same lines.
 const char* const Credits[3] = {
     "Programing + Gfx : VeRtEx\n",
     "Ltn Logo         : Kolba\n",
@@ -43,7 +44,7 @@ int shutdown(Console& console) {
     releaseMusic();
     closeSoundKit();
     removeKeyboardHandler();
-    for (const char* line : Credits) std::fputs(line, stdout);
+    for (const std::string& line : loadCredits(Credits)) std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     destroySurfaces();
     freeInviteText();

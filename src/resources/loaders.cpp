@@ -52,6 +52,25 @@ std::size_t fileLength(std::FILE* f) {
 
 }  // namespace
 
+std::vector<std::string> loadCredits(const char* const fallback[3]) {
+    std::vector<std::string> lines(fallback, fallback + 3);
+    const std::string path = resolveDataPath("DATA\\CREDITS.TXT");
+    File file(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+    if (!file) return lines;
+    char text[3 * (CreditLineLimit + 1)];
+    const std::size_t length = std::fread(text, 1, sizeof text, file.get());
+    if (std::ferror(file.get())) return lines;
+    lines.clear();
+    for (std::size_t at = 0; at < length && lines.size() < 3;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        const std::size_t stop = end ? static_cast<std::size_t>(end - text) : length;
+        lines.emplace_back(text + at, std::min(stop - at, CreditLineLimit));
+        lines.back() += '\n';
+        at = stop + 1;
+    }
+    return lines;
+}
+
 void failLoaderAllocation(int nth) { allocationsUntilFailure = nth; }
 
 void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount) {

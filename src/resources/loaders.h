@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "display/console.h"
 
@@ -24,6 +26,11 @@ void loadPackedImage(Console& console, Surface& surface, const char* fileName, s
 
 // Reads "DATA\\INVITE.PAK" into InviteText, which it allocates zero-filled before decoding.
 void loadInviteText(Console& console);
+
+// The credit lines of "DATA\\CREDITS.TXT" (UTF-8, a line feed ending each), at most three and each cut at
+// CreditLineLimit bytes; the given lines when DATA has no such file (older DATA folders) or it cannot be read.
+constexpr std::size_t CreditLineLimit = 200;
+std::vector<std::string> loadCredits(const char* const fallback[3]);
 
 // Releases InviteText at exit.
 void freeInviteText();
