@@ -1,30 +1,79 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../assets/text/captions.h"
-#include "windows/photo_window.h"
 
-TEST(Captions, SourceGivesTheShippedTableByteForByte) {
-    // The table as the tour has always read it, in the Mazovia bytes the font draws.
-    const Caption shipped[9] = {
-        {"Patrz\x86" "c na infromacje idziecie na prawo...", 150, 350},
-        {"przez g\x92\xA2wne wyj\x9E" "cie.", 240, 350},
-        {"Stoj\x86" "c przy wyj\x9E" "ciu (to r\xA2wnie\xA7 jest wej\x9E" "cie:) ) z dworca...", 80, 350},
-        {"kierujcie si\x91 w stron\x91 reklamy TESCO, do przystanku.", 105, 350},
-        {"A to w\x92" "a\x9Enie ten cool przystanek.", 195, 350},
-        {"...", 310, 350},
-        {"Jak miniecie ten wielki wierzowiec to wysi\x86" "dzcie na next przystanku.", 40, 350},
-        {"Teraz patrz\x86" "c na salon DAEWOO...", 200, 350},
-        {"idziecie w uliczk\x91 gdzie jest znak ograniczenia pr\x86" "dko\x9E" "ci do 30 km/h.", 45, 350},
-    };
-    for (int k = 0; k < 9; ++k) {
-        EXPECT_STREQ(captionTable[k].text, shipped[k].text) << "caption " << k + 1;
-        EXPECT_EQ(captionTable[k].x, shipped[k].x) << "caption " << k + 1;
-        EXPECT_EQ(captionTable[k].y, shipped[k].y) << "caption " << k + 1;
-    }
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string table;  // what the tool wrote
+};
+
+// Runs the build's lantern-caption-table on a source of the test's own.
+ToolRun makeTable(const std::string& source) {
+    const fs::path dir = fs::temp_directory_path() / ("lantern-captions-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "captions.txt", std::ios::binary) << source;
+    const std::string command = std::string("'") + LANTERN_BUILD_DIR + "/lantern-caption-table' '" +
+                                (dir / "captions.txt").string() + "' '" + (dir / "table.cpp").string() + "' 2>/dev/null";
+    ToolRun run;
+    run.status = std::system(command.c_str());
+    std::ifstream in(dir / "table.cpp", std::ios::binary);
+    run.table.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    return run;
+}
+
+}  // namespace
+
+TEST(Captions, ToolWritesTheTableInTheBytesTheFontDraws) {
+    // Polish letters as Mazovia bytes, each escape closed before a following hex digit; quotes and backslashes
+    // escaped; centred captions placed; comments and blank lines left out.
+    const std::string source =
+        "# nine photos\n"
+        "150,350 | Patrząc na infromacje...\n"
+        "\n"
+        "| przez główne wyjście.\n"
+        "2,0 | \"cudzysłów\" i \\ ukośnik\r\n"
+        "| ąćęłńóśźż ĄĘŁÓŚ\n"
+        "10,20 | abc\n"
+        "10,21 | ...\n"
+        "10,22 | ...\n"
+        "10,23 | ...\n"
+        "10,24 | ostatni\n";
+    const std::string expected =
+        "const Caption captionTable[9] = {\n"
+        "    {\"Patrz\\x86\" \"c na infromacje...\", 150, 350},\n"
+        "    {\"przez g\\x92\" \"\\xA2\" \"wne wyj\\x9E\" \"cie.\", 236, 350},\n"
+        "    {\"\\x22\" \"cudzys\\x92\" \"\\xA2\" \"w\\x22\" \" i \\x5C\" \" uko\\x9E\" \"nik\", 2, 0},\n"
+        "    {\"\\x86\" \"\\x8D\" \"\\x91\" \"\\x92\" \"\\xA4\" \"\\xA2\" \"\\x9E\" \"\\xA6\" \"\\xA7\" \" \\x8F\" \"\\x90\" \"\\x9C\" "
+        "\"\\xA3\" \"\\x98\", 260, 350},\n"
+        "    {\"abc\", 10, 20},\n"
+        "    {\"...\", 10, 21},\n"
+        "    {\"...\", 10, 22},\n"
+        "    {\"...\", 10, 23},\n"
+        "    {\"ostatni\", 10, 24},\n"
+        "};\n";
+    const ToolRun run = makeTable(source);
+    ASSERT_EQ(run.status, 0);
+    const std::size_t at = run.table.find("const Caption");
+    ASSERT_NE(at, std::string::npos) << run.table;
+    EXPECT_EQ(run.table.substr(at), expected);
+
+    // a caption the font cannot draw writes no table at all
+    EXPECT_NE(makeTable(source + "| 😀\n").status, 0);
+    EXPECT_EQ(makeTable(source + "| 😀\n").table, "");
 }
 
 TEST(Captions, PlacedAsWrittenOrCentred) {

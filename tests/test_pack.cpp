@@ -271,14 +271,14 @@ TEST(PackText, ReportsEveryProblemInOneRun) {
     const Case cases[] = {
         {"characters",
          pages({"abc\nza\xC3\xA7 i \xE2\x82\xAC\n", "ok\n\xC5 \xF0\x9F\x98\x80\n", std::string("a\0b\rc\r\n", 7)}),
-         {{1, 2, 3, "U+00E7 'ç' has no"}, {1, 2, 7, "U+20AC '€'"}, {2, 4, 1, "malformed UTF-8 (byte 0xC5)"},
-          {2, 4, 3, "U+1F600 '😀' has no"}, {3, 5, 3, "zero byte"}, {3, 5, 5, "carriage return without a line feed"}}},
+         {{1, 2, 3, "U+00E7 'ç': the font has no such character"}, {1, 2, 7, "U+20AC '€'"}, {2, 4, 1, "malformed UTF-8 (byte 0xC5)"},
+          {2, 4, 3, "U+1F600 '😀': the font"}, {3, 5, 3, "zero byte"}, {3, 5, 5, "carriage return without a line feed"}}},
         {"lines",
-         pages({std::string(79, 'x') + "\n" + std::string(81, 'y') + "\n", pageOf("linia", 49) + "pięćdziesiąta\n\n51",
+         pages({std::string(79, 'x') + "\n" + std::string(81, 'y') + "\n", pageOf("linia", 46) + "czterdziesta siódma\n\n49",
                 overprint}),
-         {{1, 2, 80, "wider than 79 cells"}, {2, 45, 2, "screen line 43 overprints"}, {2, 46, 2, "screen line 44"},
-          {2, 52, 1, "screen line 50 falls off the bottom"},
-          {3, 96, 2, "screen line 43 overprints the \"Page %d of %d\" line"}}},
+         {{1, 2, 80, "the line is 81 cells wide, over 79"}, {2, 45, 2, "screen line 43 overprints"}, {2, 46, 2, "screen line 44"},
+          {2, 49, 1, "screen line 47 would draw over the bottom panel (y 448); a page holds 46 lines"},
+          {3, 93, 2, "screen line 43 overprints the \"Page %d of %d\" line"}}},
         {"page sizes", pages({pageOf(std::string(79, 'x'), 26), pageOf("", 2001), "ok\n"}),
          {{1, 27, 1, "2080 bytes, over 2000"}, {2, 2028, 1, "2001 bytes, over 2000"}}},
         {"eleven pages", pages({}, 11), {{11, 12, 1, "the text has 11 pages; the program shows 12"}}},
@@ -296,9 +296,9 @@ TEST(PackText, ReportsEveryProblemInOneRun) {
             EXPECT_NE(e.message.find(p.words), std::string::npos) << c.name << ": " << e.message;
         }
     }
-    // what just fits: 79 cells, 49 lines, 2000 bytes, the page line's rows used where they are not under it
-    const std::string fits = pages({std::string(79, 'x') + "\n" + pageOf("linia", 41) + "\n\n" + pageOf("linia", 5),
-                                    pageOf("", 42) + std::string(15, ' ') + "obok\n" + pageOf("", 4) + "dół\n",
+    // what just fits: 79 cells, 46 lines, 2000 bytes, the page line's rows used where they are not under it
+    const std::string fits = pages({std::string(79, 'x') + "\n" + pageOf("linia", 41) + "\n\n" + pageOf("linia", 2),
+                                    pageOf("", 42) + std::string(15, ' ') + "obok\n" + pageOf("", 2) + "dół\n",
                                     pageOf(std::string(79, 'x'), 25)});
     const InviteTextBytes text = convertInviteText(fits);
     EXPECT_TRUE(text.ok()) << text.errors[0].line << ": " << text.errors[0].message;

@@ -1,5 +1,6 @@
 // lantern-pack: makes the packed DATA files from a maker's sources: a PNG picture, the UTF-8 invitation
 // text, or any file as it is.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,8 @@ namespace {
 void usage(std::FILE* out) {
     std::fputs("usage: lantern-pack [options] IN OUT.PAK\n"
                "Packs IN into a PAK stream (OUT.PAK may be - for standard output). By what IN is:\n"
-               "  a PNG  an 8-bit RGB or RGBA picture, at most 640x480, as ARGB1555 words for the loader\n"
+               "  a PNG  a picture of at most 640x480 (16-bit channels reduced to 8), as ARGB1555 words for the loader;\n"
+               "         alpha 1 to 254 is drawn opaque, with a warning\n"
                "  *.txt  the UTF-8 invitation text, as Mazovia pages (a form feed ends a page); every problem is\n"
                "         named with its page, line and column, and nothing is written until all are gone\n"
                "  other  refused, unless --raw is given\n"
@@ -87,38 +89,50 @@ int parseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
+// Notes and warnings about a picture name the file alone: FILE: note|warning: ...
+void pictureNote(const std::string& file, const char* kind, std::size_t count, const char* one, const char* many,
+                 const char* rest) {
+    if (count == 0) return;
+    std::fprintf(stderr, "%s: %s: %zu %s%s\n", file.c_str(), kind, count, count == 1 ? one : many, rest);
+}
+
 bool pictureSource(const Options& o, Bytes& plain, std::string& error) {
     RgbaImage image;
     if (!readPng(o.in, image, error, o.width, o.height)) return false;
+    if (image.reducedFrom16Bits) std::fprintf(stderr, "%s: note: 16 bits a channel, reduced to 8\n", o.in.c_str());
     ImageWords words = convertImage(image, o.key);
-    if (words.movedOffKey > 0)
-        std::fprintf(stderr, "lantern-pack: %s: moved %zu opaque pixel%s one step off the colour key\n", o.in.c_str(),
-                     words.movedOffKey, words.movedOffKey == 1 ? "" : "s");
-    if (!o.key && words.transparent > 0)
-        std::fprintf(stderr,
-                     "lantern-pack: %s: warning: %zu transparent pixel%s will show black: without --key the picture "
-                     "is drawn whole\n",
-                     o.in.c_str(), words.transparent, words.transparent == 1 ? "" : "s");
+    pictureNote(o.in, "note", words.movedOffKey, "opaque pixel", "opaque pixels", " moved one step off the colour key");
+    pictureNote(o.in, "warning", words.partlyTransparent, "partly transparent pixel", "partly transparent pixels",
+                " (alpha 1 to 254) will show opaque");
+    if (!o.key)
+        pictureNote(o.in, "warning", words.transparent, "transparent pixel", "transparent pixels",
+                    " will show black: without --key the picture is drawn whole");
     plain = std::move(words.bytes);
     return true;
 }
 
-std::string notePlace(const std::string& file, const TextNote& n) {
-    return file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column) + ": page " + std::to_string(n.page) + ": ";
+// Every note in line order, in the one form editors jump to: FILE:LINE:COLUMN: error|warning: page N: ...
+void printNotes(const std::string& file, const InviteTextBytes& text) {
+    struct Note {
+        const TextNote* note;
+        const char* kind;
+    };
+    std::vector<Note> notes;
+    for (const TextNote& e : text.errors) notes.push_back({&e, "error"});
+    for (const TextNote& w : text.warnings) notes.push_back({&w, "warning"});
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+        return a.note->line != b.note->line ? a.note->line < b.note->line : a.note->column < b.note->column;
+    });
+    for (const Note& n : notes)
+        std::fprintf(stderr, "%s:%zu:%zu: %s: page %zu: %s\n", file.c_str(), n.note->line, n.note->column, n.kind,
+                     n.note->page, n.note->message.c_str());
 }
 
-bool textSource(const Options& o, const Bytes& source, Bytes& plain, std::string& error) {
+// False when the text has errors; they are printed already.
+bool textSource(const Options& o, const Bytes& source, Bytes& plain) {
     InviteTextBytes text = convertInviteText(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
-    for (const TextNote& w : text.warnings)
-        std::fprintf(stderr, "lantern-pack: %swarning: %s\n", notePlace(o.in, w).c_str(), w.message.c_str());
-    if (!text.ok()) {
-        // every problem on its own line, then the verdict
-        for (std::size_t k = 0; k + 1 < text.errors.size(); ++k)
-            std::fprintf(stderr, "lantern-pack: %s%s\n", notePlace(o.in, text.errors[k]).c_str(), text.errors[k].message.c_str());
-        error = notePlace(o.in, text.errors.back()) + text.errors.back().message;
-        if (text.errors.size() > 1) error += " (" + std::to_string(text.errors.size()) + " problems, nothing written)";
-        return false;
-    }
+    printNotes(o.in, text);
+    if (!text.ok()) return false;
     plain = std::move(text.bytes);
     return true;
 }
@@ -142,7 +156,7 @@ int packTool(int argc, char** argv) {
     if (picture) {
         ok = pictureSource(o, plain, error);
     } else if (text) {
-        ok = textSource(o, source, plain, error);
+        if (!textSource(o, source, plain)) return 1;
     } else {
         plain = std::move(source);
     }

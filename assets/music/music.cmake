@@ -4,11 +4,12 @@ set(LANTERN_MUSIC_FILE ${CMAKE_BINARY_DIR}/DATA/MUSIC/LANTERN_.XM)
 
 add_executable(lantern-compose-music ${CMAKE_CURRENT_LIST_DIR}/compose.cpp)
 
-# A maker's own module: one .xm file in this folder takes the composed music's place, once the check has loaded it.
-file(GLOB LANTERN_OWN_MODULES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.xm ${CMAKE_CURRENT_LIST_DIR}/*.XM)
+# A maker's own module: one .xm file in the invitation's music/ takes the composed music's place, once the check
+# has loaded it and heard it.
+file(GLOB LANTERN_OWN_MODULES CONFIGURE_DEPENDS ${LANTERN_INVITATION}/music/*.xm ${LANTERN_INVITATION}/music/*.XM)
 list(LENGTH LANTERN_OWN_MODULES own_module_count)
 if(own_module_count GREATER 1)
-  message(FATAL_ERROR "assets/music holds ${own_module_count} modules (${LANTERN_OWN_MODULES}): keep one")
+  message(FATAL_ERROR "${LANTERN_INVITATION}/music holds ${own_module_count} modules (${LANTERN_OWN_MODULES}): keep one")
 endif()
 add_executable(lantern-own-module ${CMAKE_CURRENT_LIST_DIR}/own_module.cpp)
 target_link_libraries(lantern-own-module PRIVATE PkgConfig::OPENMPT)

@@ -1,8 +1,11 @@
 // lantern-own-module: takes a maker's own module in place of the composed music. Loads it with libopenmpt as the
-// program will, says how long it plays and where it loops to, and copies it to DATA/MUSIC/LANTERN_.XM.
+// program will, refuses one that starts silent, says how long it plays and where it loops to, and copies it to
+// DATA/MUSIC/LANTERN_.XM.
 // Usage: lantern-own-module IN.xm OUT.XM
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -35,6 +38,29 @@ Loop findLoop(openmpt::module& m, double length) {
     return {true, m.get_current_order()};
 }
 
+// The loudest sample of the first seconds, played as the show plays it (looping).
+float peakOfFirst(openmpt::module& m, int seconds) {
+    constexpr int Rate = 48000, Frames = 1024;
+    m.set_repeat_count(-1);
+    m.set_position_seconds(0);
+    std::vector<float> buffer(2 * Frames);
+    float peak = 0;
+    for (int done = 0; done < seconds * Rate;) {
+        const std::size_t got = m.read_interleaved_stereo(Rate, Frames, buffer.data());
+        if (got == 0) break;
+        for (std::size_t k = 0; k < 2 * got; ++k) peak = std::max(peak, std::fabs(buffer[k]));
+        done += static_cast<int>(got);
+    }
+    return peak;
+}
+
+// libopenmpt's log, one message a line.
+void printWarnings(const std::string& file, const std::string& log) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), line.c_str());
+}
+
 std::string minutes(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%d:%04.1f", static_cast<int>(s) / 60, s - 60 * (static_cast<int>(s) / 60));
@@ -46,7 +72,8 @@ std::string minutes(double s) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::puts("usage: lantern-own-module IN.xm OUT.XM\n"
-                  "Checks that libopenmpt loads IN, prints its length and where it loops to, and copies it to OUT.");
+                  "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
+                  "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.");
         return 0;
     }
     if (argc != 3) return fail("needs IN.xm and OUT.XM (see --help)");
@@ -58,8 +85,15 @@ int main(int argc, char** argv) {
     try {
         std::ostringstream log;
         openmpt::module m(bytes, log);
+        printWarnings(in, log.str() + "\n" + m.get_metadata("warnings"));
         const double length = m.get_duration_seconds();
         if (!(length > 0)) return fail(in + ": plays for no time at all");
+        constexpr int Heard = 10;
+        if (peakOfFirst(m, Heard) < 1.0f / 32768) {  // below the smallest step a 16-bit output has
+            std::fprintf(stderr, "%s: error: silent for its first %d seconds: the invitation would play nothing\n",
+                         in.c_str(), Heard);
+            return 1;
+        }
         const Loop loop = findLoop(m, length);
         std::printf("%s: %s, \"%s\", %d channels, plays %s", in.c_str(), m.get_metadata("type_long").c_str(),
                     m.get_metadata("title").c_str(), m.get_num_channels(), minutes(length).c_str());

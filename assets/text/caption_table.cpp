@@ -36,23 +36,21 @@ std::optional<char32_t> codePoint(const std::string& s) {
 // The caption's Mazovia bytes, with every character the font cannot show named as a problem.
 std::string mazovia(const captions::Caption& c, std::vector<captions::Problem>& problems) {
     std::string out;
-    std::size_t column = 0;
-    for (std::size_t at = 0; at < c.text.size();) {
+    std::size_t column = c.textColumn;
+    for (std::size_t at = 0; at < c.text.size(); ++column) {
         const auto lead = static_cast<unsigned char>(c.text[at]);
         const std::size_t length = std::min(c.text.size() - at, std::size_t(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
         const std::string written = c.text.substr(at, length);
-        ++column;
         at += length;
-        const std::string where = "column " + std::to_string(column) + ": ";
         const std::optional<char32_t> cp = codePoint(written);
         const std::optional<std::uint8_t> byte = cp ? mazoviaByte(*cp) : std::nullopt;
         if (!cp) {
-            problems.push_back({c.line, where + "malformed UTF-8"});
+            problems.push_back({c.line, column, "malformed UTF-8"});
         } else if (!byte || *byte < 0x20) {
-            problems.push_back({c.line, where + describeChar(*cp) + " is not a character the font shows"});
-        } else if (*byte != ' ' && drawnBlank(*byte)) {
-            problems.push_back({c.line, where + describeChar(*cp) + " is drawn as a blank cell"});
+            problems.push_back({c.line, column, describeChar(*cp) + ": the font has no such character"});
         } else {
+            if (*byte != ' ' && drawnBlank(*byte))
+                problems.push_back({c.line, column, describeChar(*cp) + " is drawn as a blank cell", true});
             out += static_cast<char>(*byte);
         }
     }
@@ -61,14 +59,30 @@ std::string mazovia(const captions::Caption& c, std::vector<captions::Problem>& 
 
 void check(const captions::Caption& c, std::size_t cells, std::vector<captions::Problem>& problems) {
     using namespace captions;
-    if (cells == 0) problems.push_back({c.line, "an empty caption"});
+    if (cells == 0) problems.push_back({c.line, c.textColumn, "an empty caption"});
     if (cells > LongestCaption)
-        problems.push_back({c.line, std::to_string(cells) + " characters, over " + std::to_string(LongestCaption)});
+        problems.push_back({c.line, c.textColumn + LongestCaption,
+                            "the caption is " + std::to_string(cells) + " characters, over " + std::to_string(LongestCaption)});
     // the shadow is drawn 2 pixels left of the letters and 2 below them
     const int right = c.x + CellWidth * static_cast<int>(cells);
     if (c.x < 2 || right > ScreenWidth || c.y + CellHeight + 2 > ScreenHeight)
-        problems.push_back({c.line, "at " + std::to_string(c.x) + "," + std::to_string(c.y) + " the caption runs off the " +
-                                        std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + " screen"});
+        problems.push_back({c.line, 1, "at " + std::to_string(c.x) + "," + std::to_string(c.y) + " the caption runs off the " +
+                                           std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + " screen"});
+}
+
+// One caption a photo, in order: a tenth is named where it stands, a missing one at the end of the source.
+void checkCount(const std::vector<captions::Caption>& list, std::size_t unread, std::size_t lastLine,
+                std::vector<captions::Problem>& problems) {
+    using namespace captions;
+    const std::size_t lines = list.size() + unread;  // a line that could not be read still counts as one
+    const std::string photos = "the tour has " + std::to_string(Count) + " photos, one caption each";
+    if (lines > Count && list.size() > Count)
+        problems.push_back({list[Count].line, 1, "caption " + std::to_string(Count + 1) + ": " + photos +
+                                                     " (change a caption's line rather than add one)"});
+    else if (lines > Count)
+        problems.push_back({lastLine, 1, std::to_string(lines) + " captions: " + photos});
+    else if (lines < Count)
+        problems.push_back({lastLine, 1, std::to_string(lines) + (lines == 1 ? " caption: " : " captions: ") + photos});
 }
 
 // A C++ string literal of bytes; bytes above 127, quotes and backslashes as hex escapes, each closing its piece
@@ -102,8 +116,8 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::puts("usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
-                  "Checks the photo captions and writes the program's caption table; every problem is named with\n"
-                  "its line.");
+                  "Checks the photo captions and writes the program's caption table; every problem is named as\n"
+                  "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.");
         return 0;
     }
     if (argc != 3) return fail("needs CAPTIONS.txt and OUT.cpp (see --help)");
@@ -115,26 +129,27 @@ int main(int argc, char** argv) {
 
     std::vector<captions::Problem> problems;
     const std::vector<captions::Caption> list = captions::parse(source, problems);
-    const std::size_t lines = list.size() + problems.size();  // a line that could not be read still counts as one
+    checkCount(list, problems.size(), static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) +
+                                          (!source.empty() && source.back() != '\n'), problems);
     std::string table;
     for (const captions::Caption& c : list) {
         const std::string bytes = mazovia(c, problems);
         check(c, captions::cells(c.text), problems);
         table += "    {" + literal(bytes) + ", " + std::to_string(c.x) + ", " + std::to_string(c.y) + "},\n";
     }
-    if (lines != captions::Count)
-        problems.insert(problems.begin(), {0, std::to_string(lines) + " captions; the tour has " + std::to_string(captions::Count) +
-                                   " photos"});
-    if (!problems.empty()) {
-        std::stable_sort(problems.begin(), problems.end(),
-                         [](const captions::Problem& a, const captions::Problem& b) { return a.line < b.line; });
-        auto place = [&](const captions::Problem& p) { return in + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": "; };
-        for (std::size_t k = 0; k + 1 < problems.size(); ++k)
-            std::fprintf(stderr, "lantern-caption-table: %s%s\n", place(problems[k]).c_str(), problems[k].message.c_str());
-        return fail(place(problems.back()) + problems.back().message);
+    // in line order, in the one form editors jump to
+    std::stable_sort(problems.begin(), problems.end(), [](const captions::Problem& a, const captions::Problem& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    bool errors = false;
+    for (const captions::Problem& p : problems) {
+        std::fprintf(stderr, "%s:%zu:%zu: %s: %s\n", in.c_str(), std::max<std::size_t>(p.line, 1), p.column,
+                     p.warning ? "warning" : "error", p.message.c_str());
+        errors |= !p.warning;
     }
+    if (errors) return 1;
 
-    const std::string text = "// Made by lantern-caption-table from assets/text/captions.txt: edit that file, not this one.\n"
+    const std::string text = "// Made by lantern-caption-table from the invitation's text/captions.txt: edit that file, not this one.\n"
                              "#include \"windows/photo_window.h\"\n\n"
                              "const Caption captionTable[9] = {\n" + table + "};\n";
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,6 @@
-# Checks the photo captions (captions.txt) and makes the program's built-in caption table from them, again
-# whenever the source or the generator changes. The table is compiled into lantern-core.
-set(LANTERN_CAPTION_SOURCE ${CMAKE_CURRENT_LIST_DIR}/captions.txt)
+# Checks the photo captions (the invitation's text/captions.txt) and makes the program's built-in caption table
+# from them, again whenever the source or the generator changes. The table is compiled into lantern-core.
+set(LANTERN_CAPTION_SOURCE ${LANTERN_INVITATION}/text/captions.txt)
 set(LANTERN_CAPTION_TABLE ${CMAKE_BINARY_DIR}/generated/caption_table.cpp)
 
 add_executable(lantern-caption-table ${CMAKE_CURRENT_LIST_DIR}/caption_table.cpp

@@ -18,12 +18,15 @@ struct Caption {
     std::string text;  // UTF-8, as written
     int x = 0, y = 0;
     bool centred = false;
-    std::size_t line = 0;  // in the source, 1-based
+    std::size_t line = 0;        // in the source, 1-based
+    std::size_t textColumn = 0;  // where the text starts on its line, 1-based, in characters
 };
 
 struct Problem {
     std::size_t line = 0;
+    std::size_t column = 1;
     std::string message;
+    bool warning = false;
 };
 
 // Characters, not bytes: each takes one cell.
@@ -59,12 +62,13 @@ inline std::vector<Caption> parse(std::string_view source, std::vector<Problem>&
         if (line.find_first_not_of(' ') == std::string_view::npos || line[0] == '#') continue;
         const std::size_t bar = line.find("| ");
         if (bar == std::string_view::npos) {
-            problems.push_back({lineNumber, "a caption is \"x,y | text\" or \"| text\""});
+            problems.push_back({lineNumber, 1, "a caption is \"x,y | text\" or \"| text\""});
             continue;
         }
         Caption c;
         c.text = std::string(line.substr(bar + 2));
         c.line = lineNumber;
+        c.textColumn = cells(line.substr(0, bar + 2)) + 1;
         std::string_view place = line.substr(0, bar);
         while (!place.empty() && place.back() == ' ') place.remove_suffix(1);
         const std::size_t comma = place.find(',');
@@ -74,7 +78,7 @@ inline std::vector<Caption> parse(std::string_view source, std::vector<Problem>&
             c.y = CentredY;
         } else if (comma == std::string_view::npos || !number(place.substr(0, comma), c.x) ||
                    !number(place.substr(comma + 1), c.y)) {
-            problems.push_back({lineNumber, "the position before '|' is x,y in pixels, not '" + std::string(place) + "'"});
+            problems.push_back({lineNumber, 1, "the position before '|' is x,y in pixels, not '" + std::string(place) + "'"});
             continue;
         }
         out.push_back(std::move(c));

@@ -87,6 +87,7 @@ ImageWords convertImage(const RgbaImage& image, std::optional<ColourKey> key) {
             ++out.transparent;
         } else {
             word = fileWordFor(px, key, moved);
+            out.partlyTransparent += px[3] != 255;
         }
         out.movedOffKey += moved;
         out.bytes.push_back(static_cast<std::uint8_t>(word));

@@ -21,6 +21,7 @@ struct ImageWords {
     std::vector<std::uint8_t> bytes;  // little-endian ARGB1555 words, rows top-down
     std::size_t movedOffKey = 0;      // opaque pixels that would have shown as the key
     std::size_t transparent = 0;      // pixels with alpha 0
+    std::size_t partlyTransparent = 0;  // alpha 1 to 254: drawn opaque
 };
 
 // The file word whose screen colour is nearest to an opaque 8-bit colour, stepped off the key when there is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -69,6 +70,7 @@ public:
     }
 
     void lineFeed() {
+        endLine();
         bytes_.push_back(LineFeed);
         ++screenLine_;
         cells_ = 0;
@@ -79,8 +81,9 @@ public:
         ++cells_;
         if (screenLine_ > TextPageLines) {
             if (!reportedBottom_)
-                error(line, column, "screen line " + std::to_string(screenLine_) + " falls off the bottom (a page has " +
-                                        std::to_string(TextPageLines) + " lines)");
+                error(line, column, "screen line " + std::to_string(screenLine_) + " would draw over the bottom panel (y " +
+                                        std::to_string(TextTopY + TextLineHeight * static_cast<int>(screenLine_ - 1)) +
+                                        "); a page holds " + std::to_string(TextPageLines) + " lines");
             reportedBottom_ = true;
         } else if (screenLine_ >= PageLineFirstLine && screenLine_ <= PageLineLastLine && !drawnBlank(byte) &&
                    cells_ >= PageLineFirstColumn && cells_ <= PageLineLastColumn && !reportedLine_) {
@@ -93,13 +96,23 @@ public:
         }
         if (cells_ == TextLineCells + 1 && !reportedLine_) {
             reportedLine_ = true;
-            error(line, column, "line wider than " + std::to_string(TextLineCells) + " cells");
+            wide_ = result_.errors.size();
+            error(line, column, "");
         }
         bytes_.push_back(byte);
     }
 
+    // The width of a long line is known only at its end.
+    void endLine() {
+        if (wide_ != NoWideLine)
+            result_.errors[wide_].message = "the line is " + std::to_string(cells_) + " cells wide, over " +
+                                            std::to_string(TextLineCells);
+        wide_ = NoWideLine;
+    }
+
     // At the form feed that ends the page, or at the end of the text.
     void endPage(std::size_t line, std::size_t column, bool last) {
+        endLine();
         if (bytes_.size() > TextPageBytes)
             error(line, column, "the page is " + std::to_string(bytes_.size()) + " bytes, over " +
                                     std::to_string(TextPageBytes));
@@ -133,7 +146,9 @@ private:
     std::size_t screenLine_ = 1;
     std::size_t cells_ = 0;
     bool reportedLine_ = false;    // one error a line is enough
-    bool reportedBottom_ = false;  // and one a page for running off the screen
+    bool reportedBottom_ = false;  // and one a page for running over the panel
+    static constexpr std::size_t NoWideLine = SIZE_MAX;
+    std::size_t wide_ = NoWideLine;  // the error of the line being laid out, when it is too wide
 };
 
 }  // namespace
@@ -200,7 +215,7 @@ InviteTextBytes convertInviteText(std::string_view utf8) {
         }
         const std::optional<std::uint8_t> byte = mazoviaByte(c);
         if (!byte) {
-            layout.error(line, column, describeChar(c) + " has no Mazovia byte");
+            layout.error(line, column, describeChar(c) + ": the font has no such character");
         } else if (*byte == 0) {
             layout.error(line, column, "a zero byte would end the page on screen");
         } else if (*byte == FormFeed) {

@@ -1,6 +1,6 @@
 // The invitation text between UTF-8 (what a maker edits) and the Mazovia bytes the font draws, with the page
 // rules of the text window: twelve pages of at most 2000 bytes, drawn from y 80 in lines of 8 pixels, at most
-// 79 cells wide, clear of the "Page %d of %d" line at y 420 and above the bottom of the screen.
+// 79 cells wide, clear of the "Page %d of %d" line at y 420 and above the bottom panel.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,8 @@
 constexpr std::size_t TextPageBytes = 2000;
 constexpr std::size_t TextPageCount = 12;
 constexpr std::size_t TextLineCells = 79;
-constexpr std::size_t TextPageLines = 49;  // the last line whose shadow still fits on the screen
+constexpr std::size_t TextPageLines = 46;  // line 47 (y 448) would draw over the bottom panel's labels
+constexpr int TextTopY = 80, TextLineHeight = 8;
 // The screen lines of a page that cross the page line, and the columns of theirs under it.
 constexpr std::size_t PageLineFirstLine = 43, PageLineLastLine = 44;
 constexpr std::size_t PageLineFirstColumn = 2, PageLineLastColumn = 15;
@@ -35,7 +36,7 @@ struct TextNote {
 struct InviteTextBytes {
     std::vector<std::uint8_t> bytes;  // what InviteText receives; unusable while there are errors
     std::vector<TextNote> warnings;   // blank cells
-    std::vector<TextNote> errors;     // everything that keeps the text from showing as written, in source order
+    std::vector<TextNote> errors;     // everything that keeps the text from showing as written, in line order
     bool ok() const { return errors.empty(); }
 };
 

@@ -60,8 +60,10 @@ bool readPng(const std::string& path, RgbaImage& image, std::string& error, int 
     if (png.width > LargestPictureWidth || png.height > LargestPictureHeight)
         return refuse("picture is " + sizeText(png.width, png.height) + ", larger than the screen's " +
                       sizeText(LargestPictureWidth, LargestPictureHeight) + ", the largest picture the program shows");
-    if ((png.format & PNG_FORMAT_FLAG_COLORMAP) == 0 && PNG_IMAGE_SAMPLE_COMPONENT_SIZE(png.format) != 1)
-        return refuse("not an 8-bit PNG");
+    // 16-bit channels are taken as sRGB like 8-bit ones (libpng would assume linear light and brighten them), so
+    // each value v becomes round(v / 257).
+    image.reducedFrom16Bits = (png.format & PNG_FORMAT_FLAG_COLORMAP) == 0 && PNG_IMAGE_SAMPLE_COMPONENT_SIZE(png.format) == 2;
+    if (image.reducedFrom16Bits) png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     png.format = PNG_FORMAT_RGBA;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);

@@ -15,9 +15,10 @@ struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top-down
+    bool reducedFrom16Bits = false;  // the file had 16 bits a channel
 };
 
-// Reads an 8-bit RGB or RGBA PNG (RGB gets alpha 255). The size the file claims is checked before any pixel
+// Reads a PNG of any colour type as 8-bit RGBA (no alpha gives 255; 16 bits a channel are reduced to 8). The size the file claims is checked before any pixel
 // memory is taken: against wantWidth x wantHeight when they are given, and always against the largest picture.
 // On failure returns false with a one-line reason.
 bool readPng(const std::string& path, RgbaImage& image, std::string& error, int wantWidth = 0, int wantHeight = 0);

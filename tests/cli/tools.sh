@@ -71,7 +71,8 @@ refused "pack: output is a pipe" pipe "is a pipe" "$pack" "$gfx/LB.png" pipe
 refused "pack: output is the input" arrow.pak "is the input file" "$pack" --raw arrow.pak arrow.pak
 ln -s arrow.pak link.pak
 refused "pack: output links to the input" link.pak "is the input file" "$pack" --raw arrow.pak link.pak
-refused "pack: four-byte character" new.pak "U+1F600 '😀' has no Mazovia byte" "$pack" smile.txt new.pak
+refused "pack: four-byte character" new.pak "smile.txt:1:7: error: page 1: U+1F600 '😀': the font has no such character" \
+  "$pack" smile.txt new.pak
 refused "pack: --size too large" new.pak "up to 640x480" "$pack" --size 20000x20000 "$gfx/LB.png" new.pak
 
 # The huge claims are refused before any pixel memory is taken.
@@ -139,12 +140,15 @@ sed -e '4s/.*/2000,350 | Za daleko/' -e '5s/$/ 😀/' -e '6s/^80,350 /abc /' -e 
 status=0
 "$BIN/lantern-caption-table" captions.txt table.cpp 2>err || status=$?
 [ "$status" -eq 1 ] && [ ! -e table.cpp ] || fail "captions with problems: exit $status"
-for expected in "captions.txt:4: at 2000,350 the caption runs off the 640x480 screen" \
-    "captions.txt:5: column 23: U+1F600 '😀' is not a character the font shows" \
-    "captions.txt:6: the position before '|' is x,y in pixels, not 'abc'" "captions.txt:7: 80 characters, over 79" \
-    "captions.txt: 8 captions; the tour has 9 photos"; do
-  grep -qF -- "$expected" err || fail "captions: no '$expected' in: $(cat err)"
-done
+cat > expected <<'LINES'
+captions.txt:4:1: error: at 2000,350 the caption runs off the 640x480 screen
+captions.txt:5:33: error: U+1F600 '😀': the font has no such character
+captions.txt:6:1: error: the position before '|' is x,y in pixels, not 'abc'
+captions.txt:7:1: error: at 0,350 the caption runs off the 640x480 screen
+captions.txt:7:82: error: the caption is 80 characters, over 79
+captions.txt:11:1: error: 8 captions: the tour has 9 photos, one caption each
+LINES
+cmp -s expected err || fail "captions: expected $(cat expected), got: $(cat err)"
 "$BIN/lantern-caption-table" "$gfx/../text/captions.txt" table.cpp || fail "the shipped captions are refused"
 # lantern-own-module, as the build runs it on a maker's module: loaded, described, copied; anything else refused.
 "$BIN/lantern-own-module" "$data/MUSIC/LANTERN_.XM" own.xm > out || fail "own module: the composed one is refused"
