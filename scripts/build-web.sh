@@ -56,6 +56,9 @@ player=$root/web/node_modules/chiptune3
 # The player's licence goes along inside the file that loads the rest.
 { echo "/*"; cat "$player/LICENSE"; echo "*/"; cat "$player/chiptune3.js"; } > "$out/chiptune3/chiptune3.js"
 cp "$player/chiptune3.worklet.js" "$player/libopenmpt.worklet.js" "$out/chiptune3/"
+patch --quiet --fuzz=0 --no-backup-if-mismatch -r - "$out/chiptune3/chiptune3.worklet.js" \
+  < "$root/web/chiptune3.worklet.patch" >> "$log" 2>&1 ||
+  { echo "build-web: web/chiptune3.worklet.patch does not apply to $player/chiptune3.worklet.js" >&2; exit 1; }
 (cd "$out" && python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" lantern.data --preload "$data@/DATA" \
   --js-output=lantern-data.js) >> "$log" 2>&1 || { cat "$log"; exit 1; }
 echo "site in $out: $(find "$out" -type f -printf '%s\n' | awk '{ total += $1 } END { print total }') bytes"

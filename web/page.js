@@ -47,11 +47,25 @@ window.addEventListener('dblclick', toggleFullScreen);
 
 const nextShowFrame = frameClock(callback => requestAnimationFrame(callback));
 
-function show(rgba, width, height, still) {
+// The picture stays where the show expanded it, in the program's memory: the canvas reads it from there. The
+// view over it is made again only when the memory has grown (the old buffer is then gone) or the picture moved.
+let picture = null;
+function pictureAt(memory, address, width, height) {
+  const data = picture?.data;
+  if (!data || data.buffer !== memory || data.byteOffset !== address || picture.width !== width ||
+      picture.height !== height)
+    picture = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width, height);
+  return picture;
+}
+
+function show(memory, address, width, height, still) {
   if (!screen) return;
-  const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-  screen.putImageData(new ImageData(pixels, width, height), 0, 0);
-  if (still) return;
+  screen.putImageData(pictureAt(memory, address, width, height), 0, 0);
+  if (!still) countShowFrame();
+}
+
+// A show frame equal to the one on the canvas: counted, not drawn again.
+function countShowFrame() {
   if (status.frames === 0) status.firstFrameMs = performance.now() - startedAt;
   status.frames++;
 }
@@ -184,6 +198,7 @@ window.Module = {
     openScreen: (width, height) => screen !== null && width === Width && height === Height,
     setTitle: title => { document.title = title; },
     show,
+    showUnchanged: countShowFrame,
     closeScreen: () => { canvas.hidden = true; },
     nextShowFrame,
     hasSound: () => audio !== null,

@@ -3,16 +3,20 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "input/key_events.h"
 #include "resources/png_file.h"
 
-// The page's side lives in web/page.js, reached through Module.page.
+// The page's side lives in web/page.js, reached through Module.page. The picture is handed over as a place in
+// the program's memory, which the page's canvas reads without a copy of its own.
 EM_JS(int, pageOpenScreen, (int width, int height), { return Module.page.openScreen(width, height) ? 1 : 0; });
 EM_JS(void, pageSetTitle, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
-EM_JS(void, pageShow, (const std::uint8_t* rgba, int width, int height, int still),
-      { Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, still != 0); });
+EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int still),
+      { Module.page.show(HEAPU8.buffer, rgba, width, height, still != 0); });
+EM_JS(void, pageShowUnchanged, (), { Module.page.showUnchanged(); });
 EM_JS(void, pageCloseScreen, (), { Module.page.closeScreen(); });
 EM_ASYNC_JS(void, pageNextShowFrame, (), { await Module.page.nextShowFrame(); });
 
@@ -20,18 +24,30 @@ namespace {
 
 constexpr double FramePeriodMs = 1000.0 / 60;
 
-void expand(const Rgb565* pixels, size_t count, std::vector<std::uint8_t>& rgba) {
-    rgba.resize(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        rgb565ToRgb8(pixels[i], &rgba[i * 4]);
-        rgba[i * 4 + 3] = 255;
-    }
+// Every RGB565 value as the canvas's RGBA bytes, read as one little-endian word.
+const std::array<std::uint32_t, 65536>& rgbaTable() {
+    static const auto table = [] {
+        auto words = std::make_unique<std::array<std::uint32_t, 65536>>();
+        for (unsigned p = 0; p < words->size(); ++p) {
+            std::uint8_t rgb[3];
+            rgb565ToRgb8(static_cast<Rgb565>(p), rgb);
+            (*words)[p] = rgb[0] | rgb[1] << 8 | rgb[2] << 16 | 0xFFu << 24;
+        }
+        return words;
+    }();
+    return *table;
+}
+
+void expand(const Rgb565* pixels, size_t count, std::vector<std::uint32_t>& rgba) {
+    const auto& table = rgbaTable();
+    rgba.resize(count);
+    for (size_t i = 0; i < count; ++i) rgba[i] = table[pixels[i]];
 }
 
 }  // namespace
 
 void showStill(const Rgb565* pixels, int width, int height) {
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint32_t> rgba;
     expand(pixels, static_cast<size_t>(width) * height, rgba);
     pageShow(rgba.data(), width, height, 1);
 }
@@ -57,12 +73,24 @@ void WebDisplay::delay(int milliseconds) {
     }
 }
 
-void WebDisplay::present(const Rgb565* pixels, int width, int height) {
+void WebDisplay::present(const Rgb565* pixels, int width, int height) { show(pixels, width, height, nullptr); }
+
+void WebDisplay::presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord& record) {
+    show(pixels, width, height, &record);
+}
+
+// A frame equal to the one on the canvas is counted, not drawn again.
+void WebDisplay::show(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
+    if (!onCanvas_.replace(pixels, width, height, record)) {
+        pageShowUnchanged();
+        return;
+    }
     expand(pixels, static_cast<size_t>(width) * height, rgba_);
     pageShow(rgba_.data(), width, height, 0);
 }
 
 void WebDisplay::close() {
     pageCloseScreen();
-    std::vector<std::uint8_t>().swap(rgba_);
+    onCanvas_.forget();
+    std::vector<std::uint32_t>().swap(rgba_);
 }

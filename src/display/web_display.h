@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/console.h"
+#include "display/last_frame.h"
 
 class WebDisplay : public DisplayBackend {
 public:
@@ -15,10 +16,14 @@ public:
     void waitForRetrace() override;
     void delay(int milliseconds) override;
     void present(const Rgb565* pixels, int width, int height) override;
+    void presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord& record) override;
     void close() override;
 
 private:
-    std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
+    void show(const Rgb565* pixels, int width, int height, const DrawingRecord* record);
+
+    LastFrame onCanvas_;
+    std::vector<std::uint32_t> rgba_;  // the picture as the canvas reads it, in place
 };
 
 // Shows a picture on the canvas before the show starts (the start screen); not counted as a show frame.

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# What the browser show costs beside a bare canvas page. In one headless Chromium, the site and a reference page
+# of the script's own (a 640x480 canvas given one putImageData 60 times a second, nothing else) run in turn, on a
+# text page and while paging photos, at normal speed and with DevTools' CPU throttling; the script prints the
+# main thread's and the whole renderer's CPU time a second, show frames a second, the longest time between two
+# frames and the messages a second that reach the page's main thread (the music worklet's), with the show's
+# figures as ratios to the reference's. Then the time from the start key to the first frame over fresh loads.
+# A measurement, not a test: it prints figures and fails only when it cannot measure.
+#
+#   scripts/measure-web.sh [SITE] [SECONDS]     (default build-web/site, 6 s a state)
+#   RATES=1,4,6 RUNS=7 scripts/measure-web.sh    throttling rates, and page loads for the start time
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+site=$(realpath "${1:-$root/build-web/site}")
+[ -f "$site/lantern.wasm" ] || { echo "measure-web: no site in $site (bash scripts/build-web.sh)" >&2; exit 1; }
+[ -x /usr/bin/chromium ] || { echo "measure-web: chromium is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
+[ -d "$root/web/node_modules/playwright-core" ] || {
+  echo "measure-web: playwright-core is missing (cd web && npm ci)" >&2
+  exit 1
+}
+exec node "$root/scripts/measure-web.mjs" "$site" "${2:-6}" "${RATES:-1,4,6}" "${RUNS:-7}"
