@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Builds the invitation's web site: index.html and the files it loads, nothing else.
 #
-#   scripts/build-web.sh [--data DIR] [--out DIR]
-#     --data DIR   the DATA folder to pack (default: the one the desktop build laid out, build/DATA)
-#     --out DIR    where the site goes (default: build-web/site)
+#   scripts/build-web.sh [--data DIR] [--out DIR] [--url ADDRESS]
+#     --data DIR     the DATA folder to pack (default: the one the desktop build laid out, build/DATA)
+#     --out DIR      where the site goes (default: build-web/site)
+#     --url ADDRESS  where the site will be served from, for the link preview's picture (https://...)
 # The program is built with emscripten in build-web/; the music player comes from web/node_modules (npm ci).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 host=$(realpath -m "$root/${BUILD_DIR:-build}")  # the desktop build: DATA and the generated sources
 data=$host/DATA
 out=$root/build-web/site
+url=()
 while [ $# -gt 0 ]; do
   case $1 in
     --data|--out)
       [ $# -ge 2 ] || { echo "build-web: $1 needs a folder" >&2; exit 2; }
       if [ "$1" = --data ]; then data=$2; else out=$2; fi
       shift 2 ;;
-    -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --url)
+      [ $# -ge 2 ] || { echo "build-web: --url needs an address" >&2; exit 2; }
+      url=(--url "$2")
+      shift 2 ;;
+    -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "build-web: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -51,7 +57,8 @@ if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null || echo file)" ] && [ ! -f 
 fi
 rm -rf "$out"
 mkdir -p "$out/chiptune3"
-cp "$root/web/index.html" "$root/web/page.js" "$root/web/pacing.js" "$build/lantern.js" "$build/lantern.wasm" "$out/"
+cp "$root/web/page.js" "$root/web/pacing.js" "$root/web/layout.js" "$root/web/touch.js" "$build/lantern.js" \
+  "$build/lantern.wasm" "$out/"
 player=$root/web/node_modules/chiptune3
 # The player's licence goes along inside the file that loads the rest.
 { echo "/*"; cat "$player/LICENSE"; echo "*/"; cat "$player/chiptune3.js"; } > "$out/chiptune3/chiptune3.js"
@@ -61,4 +68,6 @@ patch --quiet --fuzz=0 --no-backup-if-mismatch -r - "$out/chiptune3/chiptune3.wo
   { echo "build-web: web/chiptune3.worklet.patch does not apply to $player/chiptune3.worklet.js" >&2; exit 1; }
 (cd "$out" && python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" lantern.data --preload "$data@/DATA" \
   --js-output=lantern-data.js) >> "$log" 2>&1 || { cat "$log"; exit 1; }
+# The page itself, with the invitation's text, the link preview and the sizes the loading bar counts.
+node "$root/web/site-page.mjs" --host "$host" --data "$data" --site "$out" "${url[@]}" || exit 1
 echo "site in $out: $(find "$out" -type f -printf '%s\n' | awk '{ total += $1 } END { print total }') bytes"

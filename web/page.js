@@ -1,21 +1,32 @@
-// The page around the invitation: the start screen, the canvas at a whole-number scale, the keys, the pacing
-// of the show's frames, the music player, and the lines the show prints at its end.
+// The page around the invitation: the start screen while the files come in, the canvas at its scale, the keys
+// from the keyboard and the touch buttons, the pacing of the show's frames, the music player, the lines the show
+// prints at its end, and a line for the visitor when something is missing.
 import { frameClock } from './pacing.js';
+import { Width, Height, layout } from './layout.js';
+import { attachTouch } from './touch.js';
 
-const Width = 640, Height = 480;
 // Keys the browser would act on in the show's place (help, find, scrolling, stopping the page); F11 is taken
 // for the page's own full screen.
 const Guarded = new Set(['F1', 'F2', 'F3', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Escape', 'F11']);
+const PlayerFile = 'chiptune3/libopenmpt.worklet.js';
 
-const box = document.getElementById('box');
-const canvas = document.getElementById('screen');
-const prompt = document.getElementById('prompt');
-const endText = document.getElementById('end');
+const element = id => document.getElementById(id);
+const box = element('box');
+const canvas = element('screen');
+const startScreen = element('start');
+const prompt = element('prompt');
+const loading = element('loading');
+const endText = element('end');
+const again = element('again');
+const message = element('message');
+const notice = element('notice');
+const controls = element('controls');
+const confirmBox = element('confirm');
 const screen = canvas.getContext('2d', { alpha: false });
 
 const output = [];     // what the show prints, line by line
 const held = new Set();  // keys the show has been told are down
-let ready = false;     // the program and its data are loaded
+let ready = false;     // the program, its data and the music player are in
 let started = false;   // the visitor has asked for the show
 let running = false;
 let ended = false;
@@ -26,24 +37,81 @@ let startedAt = 0;
 const status = { frames: 0, firstFrameMs: null, ended: false, exitCode: null };
 window.lantern = status;
 
+// ---- what the visitor reads: one line each; the technical cause goes to the console
+
+function tell(line, cause) {
+  notice.textContent = line;
+  notice.hidden = false;
+  if (cause) console.warn(cause);
+}
+
+// A site that cannot load, or a program that stops: the line takes the picture's place.
+function fail(line, cause) {
+  if (cause) console.error(cause);
+  if (ended) return;
+  ended = true;
+  status.ended = true;
+  startScreen.hidden = true;
+  canvas.hidden = true;
+  message.textContent = line;
+  message.hidden = false;
+}
+
 // ---- the screen
+
+let touch = matchMedia('(pointer: coarse)').matches;
 
 function fit() {
   const ratio = window.devicePixelRatio || 1;
-  const room = Math.min(window.innerWidth * ratio / Width, window.innerHeight * ratio / Height);
-  const scale = room >= 1 ? Math.floor(room) : room;  // a window smaller than the picture shrinks it
-  box.style.width = `${Width * scale / ratio}px`;
-  box.style.height = `${Height * scale / ratio}px`;
-  endText.style.fontSize = `${Height * scale / ratio / 25 * 0.8}px`;  // 25 rows, as a text screen has
+  const place = layout(window.innerWidth, window.innerHeight, ratio, touch);
+  // The picture is laid out at 640x480 and scaled by a transform: layout rounds sizes to 1/64 of a CSS
+  // pixel, which a whole number of device pixels over a ratio of 3 is not.
+  const { left, top, width } = place.picture;
+  box.style.transform = `translate(${left}px, ${top}px) scale(${width / Width})`;
+  document.body.classList.toggle('touch', touch);
+  if (place.controls) {
+    const { left, top, width, height } = place.controls;
+    Object.assign(controls.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
+  }
+  controls.classList.toggle('column', !place.upright);
+  element('turn').hidden = !place.upright;
 }
 window.addEventListener('resize', fit);
 fit();
+
+function useTouch(event) {
+  if (event.pointerType !== 'touch' || touch) return;
+  touch = true;
+  prompt.textContent = 'tap to start';
+  fit();
+}
+if (touch) prompt.textContent = 'tap to start';
 
 function toggleFullScreen() {
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   else document.documentElement.requestFullscreen().catch(() => {});
 }
-window.addEventListener('dblclick', toggleFullScreen);
+// A double click on the picture, not a quick second tap on a key.
+window.addEventListener('dblclick', event => {
+  if (!touch && !event.target.closest('button') && !panelClick(event)) toggleFullScreen();
+});
+function panelClick(event) {
+  const area = box.getBoundingClientRect();
+  return event.clientY >= area.top + area.height * 454 / Height && event.clientY < area.bottom;
+}
+const fullButton = element('full');
+fullButton.hidden = !document.fullscreenEnabled;
+fullButton.addEventListener('click', toggleFullScreen);
+
+// The corner buttons step aside while a mouse leaves them alone.
+let idleTimer = 0;
+function wakeTools() {
+  element('tools').classList.remove('idle');
+  clearTimeout(idleTimer);
+  if (!touch) idleTimer = setTimeout(() => element('tools').classList.add('idle'), 3000);
+}
+window.addEventListener('pointermove', wakeTools);
+wakeTools();
 
 const nextShowFrame = frameClock(callback => requestAnimationFrame(callback));
 
@@ -70,24 +138,45 @@ function countShowFrame() {
   status.frames++;
 }
 
-// ---- the music: libopenmpt in an audio worklet, through an analyser that tells whether anything is heard.
-// Without Web Audio, or without audio worklets (a page not served over https), the show runs silently.
+// ---- the music: libopenmpt in an audio worklet, through an analyser that tells whether anything is heard, and
+// a gain for the mute button. Audio worklets run only on secure pages (https, or this machine's own address):
+// elsewhere, or without Web Audio, the show runs silently and the page says why.
 
-let audio = null, analyser = null, player = null;
-try {
-  audio = new AudioContext({ sampleRate: 48000 });  // suspended until the visitor starts the show
-  analyser = audio.createAnalyser();
-  analyser.connect(audio.destination);
-} catch {
-  audio = null;
+let audio = null, analyser = null, volume = null, player = null;
+if (typeof AudioWorkletNode !== 'function' || !window.isSecureContext) {
+  if (!window.isSecureContext) tell('Bez muzyki: ta strona nie jest bezpieczna (potrzebny jest adres https).',
+    `no audio worklets on ${location.origin}: not a secure context`);
+  else tell('Bez muzyki: ta przeglądarka nie odtwarza dźwięku.', 'no AudioWorkletNode in this browser');
+} else {
+  try {
+    audio = new AudioContext({ sampleRate: 48000 });  // suspended until the visitor starts the show
+    analyser = audio.createAnalyser();
+    volume = audio.createGain();
+    analyser.connect(volume).connect(audio.destination);
+  } catch (error) {
+    audio = null;
+    tell('Bez muzyki: ta przeglądarka nie odtwarza dźwięku.', error);
+  }
 }
-const playerReady = !audio ? Promise.resolve(false) : import('./chiptune3/chiptune3.js')
-  .then(({ ChiptuneJsPlayer }) => new Promise(resolve => {
-    player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
-    player.gain.connect(analyser);
-    player.onInitialized(() => resolve(true));
-  }))
-  .catch(() => false);
+
+// Resolves to whether the player is there; its big file comes in with the others, counted by the loading bar,
+// and the worklet then takes it from the browser's cache.
+function loadPlayer(playerFile) {
+  if (!audio) return Promise.resolve(false);
+  return playerFile
+    .then(() => audio.audioWorklet.addModule(new URL('chiptune3/chiptune3.worklet.js', location.href)))
+    .then(() => import('./chiptune3/chiptune3.js'))
+    .then(({ ChiptuneJsPlayer }) => new Promise(resolve => {
+      player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
+      player.gain.connect(analyser);
+      player.onInitialized(() => resolve(true));
+    }))
+    .catch(error => {
+      tell(`Bez muzyki: nie udało się wczytać odtwarzacza (${PlayerFile}).`, error);
+      return false;
+    });
+}
+let playerReady = Promise.resolve(false);
 
 status.audioState = () => (audio ? audio.state : 'none');
 status.level = () => {
@@ -114,17 +203,25 @@ function wakeAudio() {
   if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
 }
 
+const muteButton = element('mute');
+muteButton.hidden = !audio;
+muteButton.addEventListener('click', () => {
+  const muted = muteButton.getAttribute('aria-pressed') !== 'true';
+  muteButton.setAttribute('aria-pressed', String(muted));
+  volume.gain.value = muted ? 0 : 1;
+});
+
 // ---- the keys: the show sees every key but the one that started it; the guarded ones stay from the browser
 
 function numLock(event) {
   return event.getModifierState && event.getModifierState('NumLock') ? 1 : 0;
 }
 
-function passKey(event, pressed) {
+function sendKey(code, pressed, lock = 0) {
   if (!running || ended) return;
-  if (pressed) held.add(event.code);
-  else held.delete(event.code);
-  Module.ccall('webKeyEvent', null, ['string', 'number', 'number'], [event.code, pressed ? 1 : 0, numLock(event)]);
+  if (pressed) held.add(code);
+  else held.delete(code);
+  Module.ccall('webKeyEvent', null, ['string', 'number', 'number'], [code, pressed ? 1 : 0, lock]);
 }
 
 window.addEventListener('keydown', event => {
@@ -132,28 +229,53 @@ window.addEventListener('keydown', event => {
   wakeAudio();
   if (event.code === 'F11' && !event.repeat) toggleFullScreen();
   if (!started) {
+    if (!ready) return;
     startKey = event.code;
     start();
     return;
   }
-  if (event.code !== startKey) passKey(event, true);
+  if (event.code !== startKey) sendKey(event.code, true, numLock(event));
 });
 
 window.addEventListener('keyup', event => {
   if (Guarded.has(event.code)) event.preventDefault();
   if (event.code === startKey) startKey = null;
-  else passKey(event, false);
+  else sendKey(event.code, false, numLock(event));
 });
 
 // Keys held while the page loses the focus never see their release: let them go, as a keyboard left alone would.
 window.addEventListener('blur', () => {
-  for (const code of [...held]) passKey({ code, getModifierState: () => false }, false);
+  for (const code of [...held]) sendKey(code, false);
   startKey = null;
 });
 
-window.addEventListener('pointerdown', () => {
+window.addEventListener('pointerdown', event => {
+  useTouch(event);
+  wakeTools();
   wakeAudio();
-  if (!started) start();
+  if (!started && ready && !event.target.closest('#tools')) start();
+});
+
+// A finger that slips onto Koniec asks first; the keyboard's Esc ends at once, as it always did.
+function askToEnd() {
+  confirmBox.hidden = false;
+  element('confirm-yes').focus();
+}
+element('confirm-yes').addEventListener('click', () => {
+  confirmBox.hidden = true;
+  tapKey('Escape');
+});
+element('confirm-no').addEventListener('click', () => { confirmBox.hidden = true; });
+
+function tapKey(code) {
+  sendKey(code, true);
+  sendKey(code, false);  // the shared key rules show a quick tap for one frame
+}
+
+attachTouch({
+  box, controls,
+  keys: { press: sendKey, tap: tapKey, end: askToEnd },
+  live: () => running && !ended && confirmBox.hidden,
 });
 
 // ---- start and end
@@ -161,7 +283,7 @@ window.addEventListener('pointerdown', () => {
 function start() {
   started = true;
   startedAt = performance.now();
-  prompt.hidden = true;
+  startScreen.hidden = true;
   run();
 }
 
@@ -173,7 +295,8 @@ function run() {
 
 function showText(lines) {
   ended = true;
-  prompt.hidden = true;
+  startScreen.hidden = true;
+  confirmBox.hidden = true;
   canvas.hidden = true;
   endText.textContent = lines.join('\n');
   endText.hidden = false;
@@ -181,21 +304,105 @@ function showText(lines) {
 }
 
 function end(code) {
+  running = false;
   status.exitCode = code;
   showText(output);
+  again.hidden = code !== 0;
 }
 
-// A site that cannot load, or a program that stops: one line says so.
-function fail(message) {
-  if (!ended) showText([...output, `lantern: ${message}`]);
-}
-window.addEventListener('error', event => {
-  if (!ready) fail(`could not load the invitation (${event.message})`);
+// The show again from its first frame, music included, in the same program.
+again.addEventListener('click', () => {
+  wakeAudio();
+  output.length = 0;
+  held.clear();
+  Object.assign(status, { frames: 0, firstFrameMs: null, ended: false, exitCode: null });
+  ended = false;
+  endText.hidden = true;
+  again.hidden = true;
+  startedAt = performance.now();
+  run();
 });
+
+// ---- loading: the page's own files are in; the program, its data and the music player come with a bar of the
+// bytes still coming. The build writes the files' sizes into the page; the server's lengths stand in for them.
+
+const sizes = JSON.parse(element('sizes')?.textContent ?? '{}');
+const received = new Map();
+
+function showProgress() {
+  let got = 0, total = 0;
+  for (const [name, bytes] of received) {
+    got += bytes.got;
+    total += bytes.total;
+  }
+  if (total > 0) loading.value = Math.min(got / total, 1);
+}
+
+async function fetchCounted(name) {
+  const bytes = { got: 0, total: sizes[name] ?? 0 };
+  received.set(name, bytes);
+  const response = await fetch(name);
+  if (!response.ok) throw new Error(`${response.url}: HTTP ${response.status} ${response.statusText}`);
+  if (!bytes.total) bytes.total = Number(response.headers.get('content-length')) || 0;
+  const reader = response.body.getReader(), chunks = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    bytes.got += value.length;
+    showProgress();
+  }
+  const whole = new Uint8Array(bytes.got);
+  let at = 0;
+  for (const chunk of chunks) {
+    whole.set(chunk, at);
+    at += chunk.length;
+  }
+  return whole.buffer;
+}
+
+function loadScript(name) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = name;
+    script.async = false;  // the data package registers itself before the program starts
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${name}: could not load`));
+    document.body.appendChild(script);
+  });
+}
+
+// Resolves once the program has started up with its data.
+async function loadProgram() {
+  const names = ['lantern.wasm', 'lantern.data'];
+  const results = await Promise.allSettled(names.map(fetchCounted));
+  const missing = names.filter((_, i) => results[i].status === 'rejected');
+  const initialized = new Promise(resolve => { window.Module.onRuntimeInitialized = resolve; });
+  if (missing.length === 0) {
+    window.Module.wasmBinary = results[0].value;
+    window.Module.getPreloadedPackage = () => results[1].value;
+  }
+  for (const name of ['lantern-data.js', 'lantern.js'].filter(() => missing.length === 0)) {
+    try {
+      await loadScript(name);
+    } catch (error) {
+      results.push({ status: 'rejected', reason: error });
+      missing.push(name);
+    }
+  }
+  if (missing.length > 0) {
+    const causes = results.filter(result => result.status === 'rejected').map(result => result.reason);
+    throw Object.assign(new Error(missing.join(', ')), { causes });
+  }
+  return initialized;
+}
 
 window.Module = {
   page: {
-    openScreen: (width, height) => screen !== null && width === Width && height === Height,
+    openScreen: (width, height) => {
+      canvas.hidden = false;
+      return screen !== null && width === Width && height === Height;
+    },
     setTitle: title => { document.title = title; },
     show,
     showUnchanged: countShowFrame,
@@ -207,20 +414,32 @@ window.Module = {
     end,
   },
   print: line => output.push(line),
-  onAbort: reason => fail(`stopped (${reason})`),
+  onAbort: reason => fail('Zaproszenie zatrzymało się przez błąd.', `lantern: stopped (${reason})`),
   printErr: line => console.warn(line),
-  onRuntimeInitialized: () => {
-    ready = true;
-    Module.ccall('webShowStartPicture', 'number', [], []);
-    if (!started) prompt.hidden = false;
-    run();
-  },
 };
+window.addEventListener('error', event => {
+  if (!ready) fail('Zaproszenie nie mogło wystartować.', `lantern: ${event.message}`);
+});
 
-for (const name of ['lantern-data.js', 'lantern.js']) {
-  const script = document.createElement('script');
-  script.src = name;
-  script.async = false;  // the data package registers itself before the program starts
-  script.onerror = () => fail(`could not load ${name}`);
-  document.body.appendChild(script);
+function load() {
+  if (typeof WebAssembly !== 'object') {
+    fail('Ta przeglądarka nie uruchomi zaproszenia: nie obsługuje WebAssembly.', 'no WebAssembly');
+    return;
+  }
+  const playerFile = audio ? fetchCounted(PlayerFile) : Promise.resolve();
+  const program = loadProgram();
+  playerReady = loadPlayer(playerFile);
+  program.then(() => {
+    Module.ccall('webShowStartPicture', 'number', [], []);
+    return playerReady;
+  }).then(() => {
+    ready = true;
+    element('wait').hidden = true;
+    loading.hidden = true;
+    prompt.hidden = false;
+  }, error => {
+    for (const cause of error.causes ?? [error]) console.error(cause);
+    fail(`Nie udało się wczytać plików zaproszenia: ${error.message}.`);
+  });
 }
+load();

@@ -1,6 +1,6 @@
 // The invitation in a web page. The page shows the start screen, then calls main once the visitor has started
-// the show; what the desktop program prints (the credits, or the "ptc error:" lines) the page shows in place of
-// the picture.
+// the show, and again for every "watch again"; what the desktop program prints (the credits, or the "ptc error:"
+// lines) the page shows in place of the picture.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "app/lantern.h"
 #include "display/web_display.h"
+#include "input/key_events.h"
 #include "resources/datapath.h"
 #include "resources/depack.h"
 
@@ -34,6 +35,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webShowStartPicture() {
 }
 
 int main() {
+    resetKeyEvents();  // the Esc that ended the last run is not down in this one
     WebDisplay display;
     Console console(display);
     int code = runLantern(console);

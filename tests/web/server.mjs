@@ -1,15 +1,18 @@
-// A small static file server on 127.0.0.1 for the browser tests: one folder, the types a browser insists on.
+// A small static file server for the browser tests: one folder, the types a browser insists on. Run as a
+// program (node server.mjs FOLDER ADDRESS) it serves on that address and prints its URL.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, sep } from 'node:path';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const Types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png',
 };
 
-// Serves folder on a free port; resolves to { url, close }. Also records every path asked for.
-export function serve(folder) {
+// Serves folder on a free port; resolves to { url, requested, close }, requested being every path asked for.
+// hold(path) may return a promise that the answer to that path waits for.
+export function serve(folder, { address = '127.0.0.1', hold = () => null } = {}) {
   const requested = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -19,6 +22,7 @@ export function serve(folder) {
       response.writeHead(403).end();
       return;
     }
+    await hold(path);
     try {
       const body = await readFile(file);
       response.writeHead(200, { 'content-type': Types[extname(file)] ?? 'application/octet-stream' }).end(body);
@@ -26,9 +30,18 @@ export function serve(folder) {
       response.writeHead(404).end();
     }
   });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}/`,
+  return new Promise(done => server.listen(0, address, () => done({
+    url: `http://${address}:${server.address().port}/`,
     requested,
-    close: () => new Promise(done => server.close(done)),
+    close: () => new Promise(closed => {
+      server.closeAllConnections();
+      server.close(closed);
+    }),
   })));
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [folder, address] = process.argv.slice(2);
+  const { url } = await serve(resolve(folder), { address });
+  console.log(url);
 }

@@ -1,9 +1,10 @@
 // The invitation's web site in a real browser (Debian's Chromium, headless), served from 127.0.0.1, compared
-// with lantern-capture's frames of the same show. Needs the site (scripts/build-web.sh) and the desktop build.
+// with lantern-capture's frames of the same show, on a desktop and on a phone. Needs the site
+// (scripts/build-web.sh) and the desktop build.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
@@ -22,14 +23,21 @@ const ArrowBand = { y: 206, end: 215 };
 // The capture's key script: F3 and three Rights after the main page has settled; frame 150 is the settled
 // main page with the text window, frame 330 the settled photo tour at photo 4.
 const CaptureKeys = 'F3@160-163,Right@200-202,Right@240-242,Right@280-282';
-const MainPageFrame = 150, PhotoFrame = 330;
+const MainPageFrame = 150, FirstPhotoFrame = 199, PhotoFrame = 330;
+// A touch visitor's taps: Right, Right, F3 and Right again, each settled: pages 2 and 3, then photo 2.
+const TouchKeys = 'Right@160,Right@200,F3@240,Right@300';
+const Page2Frame = 199, Page3Frame = 239, Photo2Frame = 350;
+const Settle = 40;  // show frames after a key by which every fade is over
 
 let work, browser;
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'lantern-web-'));
   execFileSync(join(build, 'lantern-capture'), ['--root', build, '--keys', CaptureKeys, '--frames', `${PhotoFrame}`,
-    '--png', `1-60,${MainPageFrame},${PhotoFrame}`, '--out', join(work, 'frames')], { stdio: 'ignore' });
+    '--png', `1-60,${MainPageFrame},${FirstPhotoFrame},${PhotoFrame}`, '--out', join(work, 'frames')],
+  { stdio: 'ignore' });
+  execFileSync(join(build, 'lantern-capture'), ['--root', build, '--keys', TouchKeys, '--frames', `${Photo2Frame}`,
+    '--png', `${Page2Frame},${Page3Frame},${Photo2Frame}`, '--out', join(work, 'touch')], { stdio: 'ignore' });
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 });
 
@@ -38,8 +46,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-function captured(frame) {
-  return readPngRgb(join(work, 'frames', `frame-${String(frame).padStart(5, '0')}.png`));
+function captured(frame, run = 'frames') {
+  return readPngRgb(join(work, run, `frame-${String(frame).padStart(5, '0')}.png`));
 }
 
 function captureState(frame) {
@@ -49,9 +57,15 @@ function captureState(frame) {
   return Object.fromEntries(names.map((name, i) => [name, row[i]]));
 }
 
-async function openSite(folder) {
-  const server = await serve(folder);
-  const page = await browser.newPage({ viewport: { width: 1300, height: 1000 } });
+// A phone held upright and on its side: touch, three device pixels to a CSS pixel.
+const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const PhoneOnItsSide = { ...Phone, viewport: { width: 844, height: 390 } };
+
+async function openSite(folder, { device = { viewport: { width: 1300, height: 1000 } }, server: given, setup } = {}) {
+  const server = given ?? await serve(folder);
+  const context = await browser.newContext(device);
+  const page = await context.newPage();
+  if (setup) await page.addInitScript(setup);
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   // Everything comes from the site itself: no fetch from elsewhere.
@@ -61,7 +75,7 @@ async function openSite(folder) {
   });
   await page.goto(server.url);
   const close = async () => {
-    await page.close();
+    await context.close();
     await server.close();
   };
   return { page, errors, requested: server.requested, close };
@@ -96,6 +110,38 @@ function framesPass(page, { count, at }) {
   }), [count ?? null, at ?? null]);
 }
 
+// Resolves once the show has settled on what the last key asked for.
+const settled = page => framesPass(page, { count: Settle });
+
+// The whole canvas, and a photo page of the tour but for the band of its arrows, which pulse.
+function assertShows(actual, expected, what) {
+  const whole = { width: 640, ...actual };
+  if (whole.rgb.equals(expected.rgb)) return;
+  const above = { x: 0, y: 0, width: 640, height: ArrowBand.y };
+  const below = { x: 0, y: ArrowBand.end, width: 640, height: 480 - ArrowBand.end };
+  for (const band of [above, below])
+    assert.ok(crop(whole, band).equals(crop(expected, band)), `${what}: rows from ${band.y} as captured`);
+}
+
+// A finger drawn across the screen from one point to another.
+async function swipe(page, from, to) {
+  const cdp = await page.context().newCDPSession(page);
+  const at = share => [{ x: from.x + (to.x - from.x) * share, y: from.y + (to.y - from.y) * share }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+  for (let step = 1; step <= 8; ++step)
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(step / 8) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+const pictureBox = page => page.evaluate(() => document.getElementById('box').getBoundingClientRect().toJSON());
+
+// The centre of show pixel (x, y) in the page.
+async function showPoint(page, x, y) {
+  const box = await pictureBox(page);
+  return { x: box.x + (x + 0.5) * box.width / 640, y: box.y + (y + 0.5) * box.height / 480 };
+}
+
 async function holdKey(page, key, frames) {
   await page.keyboard.down(key);
   await framesPass(page, { count: frames });
@@ -128,7 +174,8 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     const firstFrameMs = await page.evaluate(() => window.lantern.firstFrameMs);
     console.log(`start key to the first loading frame: ${firstFrameMs.toFixed(1)} ms`);
 
-    // The largest whole-number scale that fits, following the window.
+    // The largest whole-number scale that fits, following the window; where that fills less than 70% of the
+    // window both ways, the width.
     const size = async () => (await framesPass(page, { count: 2 }), page.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
       return [box.width, box.height, getComputedStyle(document.getElementById('screen')).imageRendering];
@@ -137,7 +184,8 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     await page.setViewportSize({ width: 1900, height: 1000 });
     assert.deepEqual(await size(), [1280, 960, 'pixelated']);
     await page.setViewportSize({ width: 1000, height: 1500 });
-    assert.deepEqual(await size(), [640, 480, 'pixelated']);
+    assert.deepEqual(await size(), [1000, 750, 'pixelated']);
+    await page.setViewportSize({ width: 1300, height: 1000 });
 
     // Full screen on request: a double click, then F11, toggles it.
     await page.mouse.dblclick(300, 300);
@@ -200,14 +248,210 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     assert.equal(await page.innerText('#end'), Credits.join('\n'));
     assert.equal(await page.isHidden('#screen'), true);
     assert.equal(await page.evaluate(() => window.lantern.exitCode), 0);
+
+    // Watch again: the loading screen from its first frame, and the music once more.
+    await page.click('text=Obejrzyj ponownie');
+    await framesPass(page, { at: 3 });
+    const again = await snapshot(page);
+    assert.ok(again.frames <= 60 && again.rgb.equals(captured(again.frames).rgb), `again at frame ${again.frames}`);
+    await framesPass(page, { at: 60 });
+    assert.ok(await page.evaluate(() => new Promise(done => {
+      const started = performance.now();
+      const poll = () => (window.lantern.level() > 0.01 ? done(true)
+        : performance.now() - started > 3000 ? done(false) : setTimeout(poll, 20));
+      poll();
+    })), 'the music plays again');
     assert.deepEqual(errors, []);
 
     // The site is the page and what it loads, nothing else.
     const files = readdirSync(site, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
       .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`);
-    assert.deepEqual(files.filter(file => file !== '/index.html' && !requested.includes(file)), []);
+    const preview = `/${await page.getAttribute('meta[property="og:image"]', 'content')}`;
+    assert.deepEqual(files.filter(file => ![ '/index.html', preview ].includes(file) && !requested.includes(file)), []);
+    assert.ok(files.includes(preview), `the link preview ${preview} is in the site`);
   } finally {
     await close();
+  }
+});
+
+test('the page as text: every page of the invitation and every caption, a description and a preview', async () => {
+  const { page, close } = await openSite(site);
+  try {
+    const text = await page.textContent('.hidden-text');
+    const pages = readFileSync(join(root, 'assets/text/invite.txt'), 'utf8').split('\f');
+    const firstLines = pages.map(p => p.split('\n').map(line => line.trim()).find(line => line !== ''));
+    const captions = readFileSync(join(root, 'assets/text/captions.txt'), 'utf8').split('\n')
+      .filter(line => !line.startsWith('#') && line.includes('| ')).map(line => line.slice(line.indexOf('| ') + 2));
+    assert.equal(firstLines.length, 12);
+    assert.equal(captions.length, 9);
+    for (const line of [...firstLines, ...captions]) assert.ok(text.includes(line), `the page text holds "${line}"`);
+    assert.match(await page.getAttribute('meta[name="description"]', 'content'), /komputerowe party/);
+    assert.equal(await page.getAttribute('meta[property="og:title"]', 'content'), "lANtERn'99 iNViTAtiOn");
+    const preview = readPngRgb(join(site, await page.getAttribute('meta[property="og:image"]', 'content')));
+    assert.ok(preview.rgb.equals(captured(MainPageFrame).rgb), 'the link preview is the main page');
+    assert.equal(await page.getAttribute('#prompt', 'lang'), 'en');
+  } finally {
+    await close();
+  }
+});
+
+test('on a phone upright: buttons, a swipe, the photo tour, and a picture as wide as the screen', async () => {
+  const { page, errors, close } = await openSite(site, { device: Phone });
+  try {
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.equal(await page.textContent('#prompt'), 'tap to start');
+    const box = await pictureBox(page);
+    assert.ok(box.width >= 0.95 * 390, `the picture is ${box.width} CSS pixels wide`);
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await framesPass(page, { at: MainPageFrame });
+
+    const steps = [
+      ['a tap on ▶: page 2', () => page.tap('#controls [data-code="ArrowRight"]'), Page2Frame],
+      ['a swipe to the left: page 3', () => swipe(page, { x: 300, y: box.y + 150 }, { x: 80, y: box.y + 160 }),
+        Page3Frame],
+      ['Dojazd, then ▶: photo 2 with its caption', async () => {
+        await page.tap('#controls [data-code="F3"]');
+        await settled(page);
+        await page.tap('#controls [data-code="ArrowRight"]');
+      }, Photo2Frame],
+    ];
+    for (const [what, act, frame] of steps) {
+      await act();
+      await settled(page);
+      assertShows(await snapshot(page), captured(frame, 'touch'), what);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('on a phone on its side: a whole number of device pixels for each show pixel, every one exact', async () => {
+  const { page, errors, close } = await openSite(site, { device: PhoneOnItsSide });
+  try {
+    await page.waitForSelector('#prompt:not([hidden])');
+    await page.touchscreen.tap(100, 100);
+    await framesPass(page, { at: MainPageFrame + 2 });
+    const box = await pictureBox(page), ratio = PhoneOnItsSide.deviceScaleFactor;
+    const scale = Math.round(box.width * ratio / 640);
+    assert.ok(scale >= 2 && Math.abs(box.width * ratio - 640 * scale) < 0.1, `${box.width} CSS pixels wide`);
+    const shot = readPngRgb(await page.screenshot({ scale: 'device' }));
+    const expected = captured(MainPageFrame), left = Math.round(box.x * ratio), top = Math.round(box.y * ratio);
+    let wrong = 0;
+    for (let y = 0; y < 480 * scale; ++y)
+      for (let x = 0; x < 640 * scale; ++x) {
+        const at = ((top + y) * shot.width + left + x) * 3;
+        const want = (Math.floor(y / scale) * 640 + Math.floor(x / scale)) * 3;
+        if (shot.rgb.compare(expected.rgb, want, want + 3, at, at + 3) !== 0) ++wrong;
+      }
+    assert.equal(wrong, 0, `device pixels off the show's picture`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a click on the panel\'s F3 label in the picture opens the photo tour', async () => {
+  const { page, errors, close } = await openSite(site, { device: { viewport: { width: 1920, height: 1080 } } });
+  try {
+    await page.waitForSelector('#prompt:not([hidden])');
+    await page.mouse.click(960, 300);
+    await framesPass(page, { at: MainPageFrame });
+    const label = await showPoint(page, 360, 467);
+    await page.mouse.click(label.x, label.y);
+    await framesPass(page, { count: 2 * Settle });
+    const photo = await snapshot(page, Photo);
+    assert.ok(photo.rgb.equals(crop(captured(FirstPhotoFrame), Photo)), 'photo 1 of the tour');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('while the data is still coming: the start screen with a loading bar, and no start', async () => {
+  let release;
+  const held = new Promise(resolve => { release = resolve; });
+  const server = await serve(site, { hold: path => (path === '/lantern.data' ? held : null) });
+  const { page, errors, close } = await openSite(site, { server });
+  try {
+    await page.waitForSelector('#loading:not([hidden])');
+    assert.equal(await page.isVisible('#start'), true);
+    assert.equal(await page.isVisible('#prompt'), false);
+    await page.mouse.click(600, 500);
+    await page.keyboard.press('Space');
+    assert.ok(await page.evaluate(() => document.getElementById('loading').value) < 1);
+    release();
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.equal(await page.isVisible('#loading'), false);
+    assert.equal(await page.evaluate(() => window.lantern.frames), 0, 'a gesture while loading starts nothing');
+    await page.keyboard.press('Space');
+    await framesPass(page, { at: 5 });
+    assert.deepEqual(errors, []);
+  } finally {
+    release();
+    await close();
+  }
+});
+
+// A network namespace of the test's own with a 10.x address, where the page is no secure page; where one cannot
+// be made (no root), the page is told it is not secure.
+async function insecureSite(folder) {
+  const name = `lantern-web-${process.pid}`;
+  try {
+    execFileSync('ip', ['netns', 'add', name], { stdio: 'ignore' });
+  } catch {
+    return { server: await serve(folder),
+      setup: () => Object.defineProperty(window, 'isSecureContext', { value: false }), cleanUp: () => {} };
+  }
+  const inside = (...command) => execFileSync('ip', ['netns', 'exec', name, ...command], { stdio: 'ignore' });
+  inside('ip', 'link', 'set', 'lo', 'up');
+  execFileSync('ip', ['link', 'add', 'lt-web-a', 'netns', name, 'type', 'veth', 'peer', 'name', 'lt-web-b',
+    'netns', name]);
+  inside('ip', 'addr', 'add', '10.213.0.1/30', 'dev', 'lt-web-a');
+  inside('ip', 'addr', 'add', '10.213.0.2/30', 'dev', 'lt-web-b');
+  inside('ip', 'link', 'set', 'lt-web-a', 'up');
+  inside('ip', 'link', 'set', 'lt-web-b', 'up');
+  const child = spawn('ip', ['netns', 'exec', name, process.execPath, join(root, 'tests/web/server.mjs'), folder,
+    '10.213.0.1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    child.stdout.once('data', data => resolve(String(data).trim()));
+    child.once('exit', code => reject(new Error(`the server in ${name} stopped (${code})`)));
+  });
+  const chromium = join(work, 'chromium-in-namespace');
+  writeFileSync(chromium, `#!/bin/sh\nexec ip netns exec ${name} /usr/bin/chromium "$@"\n`);
+  chmodSync(chromium, 0o755);
+  return {
+    server: { url, requested: [], close: async () => {} }, executablePath: chromium,
+    cleanUp: () => {
+      child.kill();
+      execFileSync('ip', ['netns', 'del', name]);
+    },
+  };
+}
+
+test('on a page that is not secure: a line says there is no music, and the show runs', async () => {
+  const { server, setup, executablePath, cleanUp } = await insecureSite(site);
+  const own = executablePath && await chromium.launch({ executablePath, args: ['--no-sandbox'] });
+  try {
+    const context = await (own ?? browser).newContext({ viewport: { width: 1300, height: 1000 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    if (setup) await page.addInitScript(setup);
+    await page.goto(server.url);
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.equal(await page.evaluate(() => window.isSecureContext), false);
+    assert.equal(await page.textContent('#notice'),
+      'Bez muzyki: ta strona nie jest bezpieczna (potrzebny jest adres https).');
+    await page.mouse.click(600, 500);
+    await framesPass(page, { at: 40 });
+    assert.equal(await page.evaluate(() => window.lantern.audioState()), 'none');
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await own?.close();
+    await server.close();
+    cleanUp();
   }
 });
 
@@ -225,18 +469,31 @@ test('without PANEL.PAK: the two error lines in place of the picture; without it
     await page.waitForFunction(() => window.lantern.ended);
     assert.equal(await page.innerText('#end'), 'ptc error: Could not open file.\nptc error: Could not create surface.');
     assert.equal(await page.evaluate(() => window.lantern.exitCode), 1);
+    assert.equal(await page.isVisible('#again'), false);
     assert.deepEqual(errors, []);
   } finally {
     await close();
   }
 
-  // A site that lost its data file says so in one line.
+  // A site that cannot run says so in one line a phone shows whole, and nothing is left uncaught.
   rmSync(join(broken, 'lantern.data'));
-  const lost = await openSite(broken);
-  try {
-    await lost.page.waitForFunction(() => window.lantern.ended);
-    assert.match(await lost.page.innerText('#end'), /^lantern: could not load the invitation \([^\n]*lantern\.data\)$/);
-  } finally {
-    await lost.close();
+  const cases = [
+    ['without its data', () => {}, /^Nie udało się wczytać plików zaproszenia: lantern\.data\.$/],
+    ['in a browser without WebAssembly', () => { delete window.WebAssembly; }, /^Ta przeglądarka nie uruchomi/],
+  ];
+  for (const [what, setup, line] of cases) {
+    const lost = await openSite(broken, { device: Phone, setup });
+    try {
+      await lost.page.waitForSelector('#message:not([hidden])');
+      assert.match(await lost.page.innerText('#message'), line, what);
+      const fits = await lost.page.evaluate(() => {
+        const box = document.getElementById('message').getBoundingClientRect();
+        return box.left >= 0 && box.right <= window.innerWidth && document.documentElement.scrollWidth <= 390;
+      });
+      assert.ok(fits, `${what}: the line fits the screen`);
+      assert.deepEqual(lost.errors, [], what);
+    } finally {
+      await lost.close();
+    }
   }
 });
