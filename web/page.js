@@ -138,8 +138,8 @@ function countShowFrame() {
   status.frames++;
 }
 
-// ---- the music: libopenmpt in an audio worklet, through an analyser that tells whether anything is heard, and
-// a gain for the mute button. Audio worklets run only on secure pages (https, or this machine's own address):
+// ---- the music: libopenmpt in an audio worklet, through a gain for the mute button and an analyser that tells
+// whether anything is heard. Audio worklets run only on secure pages (https, or this machine's own address):
 // elsewhere, or without Web Audio, the show runs silently and the page says why.
 
 let audio = null, analyser = null, volume = null, player = null;
@@ -152,7 +152,7 @@ if (typeof AudioWorkletNode !== 'function' || !window.isSecureContext) {
     audio = new AudioContext({ sampleRate: 48000 });  // suspended until the visitor starts the show
     analyser = audio.createAnalyser();
     volume = audio.createGain();
-    analyser.connect(volume).connect(audio.destination);
+    volume.connect(analyser).connect(audio.destination);
   } catch (error) {
     audio = null;
     tell('Bez muzyki: ta przeglądarka nie odtwarza dźwięku.', error);
@@ -168,7 +168,7 @@ function loadPlayer(playerFile) {
     .then(() => import('./chiptune3/chiptune3.js'))
     .then(({ ChiptuneJsPlayer }) => new Promise(resolve => {
       player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
-      player.gain.connect(analyser);
+      player.gain.connect(volume);
       player.onInitialized(() => resolve(true));
     }))
     .catch(error => {
@@ -295,6 +295,7 @@ function run() {
 
 function showText(lines) {
   ended = true;
+  controls.hidden = true;
   startScreen.hidden = true;
   confirmBox.hidden = true;
   canvas.hidden = true;
@@ -308,6 +309,7 @@ function end(code) {
   status.exitCode = code;
   showText(output);
   again.hidden = code !== 0;
+  if (code === 0) again.focus();
 }
 
 // The show again from its first frame, music included, in the same program.
@@ -319,6 +321,7 @@ again.addEventListener('click', () => {
   ended = false;
   endText.hidden = true;
   again.hidden = true;
+  controls.hidden = false;
   startedAt = performance.now();
   run();
 });

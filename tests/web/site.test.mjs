@@ -192,6 +192,10 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     await page.waitForFunction(() => document.fullscreenElement !== null);
     await page.keyboard.press('F11');
     await page.waitForFunction(() => document.fullscreenElement === null);
+    for (const on of [true, false]) {
+      await page.click('#full');
+      await page.waitForFunction(on => (document.fullscreenElement !== null) === on, on);
+    }
 
     await framesPass(page, { at: MainPageFrame });
     assert.ok((await snapshot(page)).rgb.equals(captured(MainPageFrame).rgb), 'the main page with the text window');
@@ -209,6 +213,12 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
       poll();
     }));
     assert.ok(level > 0.01, `music level ${level}`);
+    // The mute button silences it, and brings it back.
+    const heard = loud => page.waitForFunction(loud => (window.lantern.level() > 0.01) === loud, loud);
+    await page.click('#mute');
+    await heard(false);
+    await page.click('#mute');
+    await heard(true);
 
     // Sixty show frames a second, by the page's own count.
     const frames = await page.evaluate(() => new Promise(done => {
@@ -320,6 +330,17 @@ test('on a phone upright: buttons, a swipe, the photo tour, and a picture as wid
       await settled(page);
       assertShows(await snapshot(page), captured(frame, 'touch'), what);
     }
+
+    // Koniec asks first: "Nie" goes back to the show, "Tak" ends it.
+    await page.tap('#controls [data-code="Escape"]');
+    assert.equal(await page.textContent('#confirm p'), 'Zakończyć?');
+    await page.tap('#confirm-no');
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.lantern.ended), false);
+    await page.tap('#controls [data-code="Escape"]');
+    await page.tap('#confirm-yes');
+    await page.waitForFunction(() => window.lantern.ended);
+    assert.equal(await page.innerText('#end'), Credits.join('\n'));
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -478,16 +499,19 @@ test('without PANEL.PAK: the two error lines in place of the picture; without it
   // A site that cannot run says so in one line a phone shows whole, and nothing is left uncaught.
   rmSync(join(broken, 'lantern.data'));
   const cases = [
-    ['without its data', () => {}, /^Nie udało się wczytać plików zaproszenia: lantern\.data\.$/],
-    ['in a browser without WebAssembly', () => { delete window.WebAssembly; }, /^Ta przeglądarka nie uruchomi/],
+    { what: 'without its data', line: /^Nie udało się wczytać plików zaproszenia: lantern\.data\.$/ },
+    { what: 'in a browser without WebAssembly', setup: () => { delete window.WebAssembly; },
+      line: /^Ta przeglądarka nie uruchomi zaproszenia: nie obsługuje WebAssembly\.$/ },
+    { what: 'with JavaScript off', off: true, selector: '#noscript',
+      line: /^Zaproszenie działa tylko z włączonym JavaScriptem: włącz go i wczytaj stronę ponownie\.$/ },
   ];
-  for (const [what, setup, line] of cases) {
-    const lost = await openSite(broken, { device: Phone, setup });
+  for (const { what, setup, off, selector = '#message', line } of cases) {
+    const lost = await openSite(broken, { device: { ...Phone, javaScriptEnabled: !off }, setup });
     try {
-      await lost.page.waitForSelector('#message:not([hidden])');
-      assert.match(await lost.page.innerText('#message'), line, what);
-      const fits = await lost.page.evaluate(() => {
-        const box = document.getElementById('message').getBoundingClientRect();
+      await lost.page.waitForSelector(`${selector}:not([hidden])`);
+      assert.match(await lost.page.innerText(selector), line, what);
+      const fits = await lost.page.$eval(selector, line => {
+        const box = line.getBoundingClientRect();
         return box.left >= 0 && box.right <= window.innerWidth && document.documentElement.scrollWidth <= 390;
       });
       assert.ok(fits, `${what}: the line fits the screen`);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# How soon a visitor sees something on a slow network. In headless Chromium with DevTools' network emulation
+# (a 3G phone, a 4G phone, no limit), each a fresh load with nothing cached, the script prints the time from the
+# request to the first picture of the page (the start screen with its loading bar) and to the start prompt (the
+# show, its data and the music player all in), the bytes in by the first picture and those of the whole load.
+# A measurement, not a test: it prints figures and fails only when it cannot measure.
+#
+#   scripts/measure-loading.sh [SITE]     (default build-web/site)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+site=$(realpath "${1:-$root/build-web/site}")
+[ -f "$site/lantern.wasm" ] || { echo "measure-loading: no site in $site (bash scripts/build-web.sh)" >&2; exit 1; }
+[ -x /usr/bin/chromium ] || { echo "measure-loading: chromium is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
+[ -d "$root/web/node_modules/playwright-core" ] || {
+  echo "measure-loading: playwright-core is missing (cd web && npm ci)" >&2
+  exit 1
+}
+exec node "$root/scripts/measure-loading.mjs" "$site"
