@@ -2,7 +2,7 @@
 # out under /usr (the program and the tools in bin, the data in share/lantern/DATA, the desktop entry and icon).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lantern)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "lANtERn makers <makers@lantern.invalid>")
 # The first line is the summary; Debian wants the rest in lines of at most 80 characters.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "invitation to the lANtERn'99 party, with music

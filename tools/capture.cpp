@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/capture.h"
+#include "resources/datapath.h"
 #include "resources/png_file.h"
 
 namespace {
@@ -18,7 +19,8 @@ namespace {
 const char Usage[] =
     "usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE] [--frames N] [--png LIST] [--out DIR]\n"
     "Runs the invitation on a console without a window and without sound, frame by frame.\n"
-    "  --root DIR     the folder that holds DATA (default: the current one)\n"
+    "  --root DIR     the folder that holds DATA (default: the current one if it has\n"
+    "                 DATA, else the installed data, as lantern does)\n"
     "  --keys SCRIPT  keys held in frames, e.g. F3@40-45,Right@80,Esc@300; @FILE reads the script from a file\n"
     "                 (line breaks and blanks separate keys too)\n"
     "                 keys: Esc F1 F2 F3 Left Right Up Down KP4 KP6 Space Enter\n"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     CaptureOptions options;
+    options.root = chooseDataRoot(".", runningProgram());
     std::string out, keys, png;
     int frames = 0;
     for (int i = 1; i < argc; ++i) {

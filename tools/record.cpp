@@ -17,6 +17,7 @@
 #include "app/state.h"
 #include "record/film.h"
 #include "record/wav.h"
+#include "resources/datapath.h"
 #include "sound/soundkit.h"
 
 namespace {
@@ -27,7 +28,8 @@ const char Usage[] =
     "Runs the invitation without a window, as lantern-capture does, and films it: every frame at 60 frames a\n"
     "second (the pause at the end of loading as 18 frames of its picture), with the music from the moment the\n"
     "program starts it.\n"
-    "  --root DIR     the folder that holds DATA (default: the current one)\n"
+    "  --root DIR     the folder that holds DATA (default: the current one if it has\n"
+    "                 DATA, else the installed data, as lantern does)\n"
     "  --keys SCRIPT  keys held in frames, as for lantern-capture, e.g. F3@40-45,Right@80,Esc@300\n"
     "  --tour         every text page (about 6 s each), the notice, every photo (about 4 s each), then Esc\n"
     "  --frames N     hold Esc from show frame N+1 on (default: as lantern-capture)\n"
@@ -188,6 +190,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     CaptureOptions options;
+    options.root = chooseDataRoot(".", runningProgram());
     std::string keys, out, wavPath;
     bool tour = false, haveKeys = false;
     int scale = 2;

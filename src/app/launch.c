@@ -8,7 +8,38 @@
 #include <string.h>
 #include <unistd.h>
 
-int main(void) {
+#ifndef LANTERN_VERSION
+#define LANTERN_VERSION "unknown"
+#endif
+
+static const char usage[] =
+    "Usage: lantern\n"
+    "The invitation to the lANtERn'99 party: a full-screen, keyboard-driven show with music.\n"
+    "Keys: F1 the invitation text, F2 the English version, F3 the way to the venue, Left and Right the\n"
+    "previous or next page or photo, Esc the end (then the credits); Alt+Enter or F11 a window and back.\n"
+    "It reads DATA from the current folder, or else the installed data (PREFIX/share/lantern/DATA).\n"
+    "LANTERN_DISPLAY=N opens it on display N (numbered from 0).\n"
+    "\n"
+    "  --help     print this and exit\n"
+    "  --version  print the version and exit\n"
+    "Any other command line is ignored.\n";
+
+/* Only these two are read; the invitation itself takes no command line. */
+static int answered(int argc, char** argv) {
+    if (argc < 2) return 0;
+    if (strcmp(argv[1], "--help") == 0) {
+        fputs(usage, stdout);
+        return 1;
+    }
+    if (strcmp(argv[1], "--version") == 0) {
+        puts("lantern " LANTERN_VERSION);
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (answered(argc, argv)) return 0;
     sigset_t closing;
     sigemptyset(&closing);
     sigaddset(&closing, SIGTERM);

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "display/picture_fit.h"
 #include "display/window_surface.h"
@@ -44,6 +47,39 @@ bool showsPictureAgain(Uint8 windowEvent) {
     }
 }
 
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether the environment offers what a video driver connects to. Left to itself SDL tries every driver in
+// turn, and its Wayland probe, without a compositor, prints a line of its own.
+bool offered(const char* driver) {
+    if (std::strcmp(driver, "x11") == 0) return isSet("DISPLAY");
+    if (std::strcmp(driver, "wayland") == 0) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        return isSet("WAYLAND_DISPLAY") || (runtime != nullptr && exists(std::string(runtime) + "/wayland-0"));
+    }
+    return exists("/dev/dri/card0");  // kmsdrm
+}
+
+// SDL's video started on a driver the environment offers, or on the one SDL_VIDEODRIVER names.
+bool startVideo() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
+        if (!offered(driver)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isHeadlessVideoDriver(const char* driver, const char* requested) {
@@ -74,7 +110,7 @@ void quitPlatform() {
 }
 
 bool SdlDisplay::open(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!startVideo()) {
         explainNoDisplay(SDL_GetError());
         return false;
     }
@@ -159,6 +195,7 @@ bool SdlDisplay::createWindow(bool accelerated) {
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
     }
+    watchX11WindowLoss(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     return true;
@@ -219,6 +256,7 @@ void SdlDisplay::delay(int milliseconds) {
 }
 
 void SdlDisplay::pumpEvents() {
+    watchX11WindowLoss(window_);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -293,7 +331,7 @@ void SdlDisplay::destroyWindow() {
     frame_.destroy();
     surface_.stop();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (window_ != nullptr) destroyWindowOnX11(window_);
     renderer_ = nullptr;
     window_ = nullptr;
 }

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "input/key_events.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -79,5 +81,74 @@ bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& wi
     (void)windowed;
     (void)display;
     return false;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+Window watchedWindow = 0;
+bool watchedWindowLost = false;
+XErrorHandler earlierHandler = nullptr;
+
+int onX11Error(Display* display, XErrorEvent* error) {
+    if (watchedWindow != 0 && error->resourceid == watchedWindow) {
+        watchedWindowLost = true;
+        requestClose();
+        return 0;
+    }
+    return earlierHandler != nullptr ? earlierHandler(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
+void watchX11WindowLoss(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    static SDL_Window* known = nullptr;
+    if (window != known) {
+        known = window;
+        watchedWindow = 0;
+        watchedWindowLost = false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            watchedWindow = info.info.x11.window;
+    }
+    if (watchedWindow == 0) return;
+    XErrorHandler earlier = XSetErrorHandler(onX11Error);
+    if (earlier != onX11Error) earlierHandler = earlier;
+#else
+    (void)window;
+#endif
+}
+
+void destroyWindowOnX11(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    watchX11WindowLoss(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        SDL_DestroyWindow(window);
+        return;
+    }
+    Display* display = info.info.x11.display;
+    if (watchedWindowLost && info.info.x11.window == watchedWindow) {
+        // At the head of Xlib's own queue, where SDL's wait finds it; if SDL does not wait, it reads an unmapping
+        // of a window it no longer knows and passes over it.
+        XEvent unmapped{};
+        unmapped.xunmap.type = UnmapNotify;
+        unmapped.xunmap.display = display;
+        unmapped.xunmap.event = watchedWindow;
+        unmapped.xunmap.window = watchedWindow;
+        XPutBackEvent(display, &unmapped);
+    }
+    SDL_DestroyWindow(window);
+    // The errors about a window that was gone come now, while the watch holds, not when SDL closes the display
+    // after putting Xlib's default handler back.
+    XSync(display, False);
+    watchX11WindowLoss(nullptr);
+#else
+    SDL_DestroyWindow(window);
 #endif
 }

@@ -15,3 +15,14 @@ bool askX11FullScreenBeforeMap(SDL_Window* window);
 // place and size (`display` for full screen). False when the window is not an X11 one.
 struct SDL_Rect;
 bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& windowed, const SDL_Rect& display);
+
+// A window destroyed from outside (xdotool windowclose, a client killed by the window manager) leaves SDL asking
+// X about a window that is gone, and Xlib's default answer to the error ends the process. Once watched, an error
+// about the window ends the show as closing it does; other errors go to the handler that was there before.
+// SDL puts handlers of its own in place for a while and does not always put ours back, so the watch is renewed
+// at every event pump and before the window is destroyed. Cheap, and nothing where the window is not an X11 one.
+void watchX11WindowLoss(SDL_Window* window);
+
+// SDL_DestroyWindow, made safe for a window destroyed from outside: SDL's wait for its unmapping (which X sent
+// long ago, or never) would never end, and the errors about it would reach Xlib's default handler.
+void destroyWindowOnX11(SDL_Window* window);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -104,4 +105,10 @@ std::string chooseDataRoot(const std::string& currentFolder, const std::string& 
         if (hasDataFolder(folder + "/share/lantern")) return folder + "/share/lantern";
     }
     return currentFolder;
+}
+
+std::string runningProgram() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }

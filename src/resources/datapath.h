@@ -16,6 +16,9 @@ std::string resolveDataPath(const char* dosPath);
 // current folder.
 std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath);
 
+// The path of the running program (from /proc/self/exe), or an empty string.
+std::string runningProgram();
+
 // For a name that does not resolve: "PANEL.PAK not found in /abs/DATA/GFX", naming the first part missing and
 // the folder it was looked for in.
 std::string describeMissing(const char* dosPath);

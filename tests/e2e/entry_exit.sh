@@ -1,13 +1,27 @@
-# The real program as a person starts and ends it: Esc, a SIGTERM, and a machine with no display.
+# The real program as a person starts and ends it: Esc, a SIGTERM, a window destroyed from outside, and a
+# machine with no display.
 BIN=$1
 source "$(dirname "$0")/lib/xvfb.bash"
 
-# No display at all: one error line and exit code 1.
-status=0
-(cd "$BIN" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ./lantern >"$work/out" 2>"$work/err") || status=$?
-[ "$(cat "$work/out")" = "ptc error: Could not initialize." ] || fail "no display: got '$(cat "$work/out")'"
-[ "$status" -eq 1 ] || fail "no display: exit code $status"
-grep -q "no graphical display found.*set DISPLAY" "$work/err" || fail "no display: standard error was: $(cat "$work/err")"
+# --help and --version answer without a display; any other command line is ignored (below, with no display).
+for option in --help --version; do
+  (cd "$BIN" && env -u DISPLAY -u WAYLAND_DISPLAY ./lantern "$option" >"$work/out" 2>"$work/err") ||
+    fail "lantern $option: exit code $?"
+  [ -s "$work/out" ] && [ ! -s "$work/err" ] || fail "lantern $option printed: $(cat "$work/out" "$work/err")"
+done
+grep -q "^Usage: lantern" "$work/out" && fail "--version printed the usage"
+
+# No display at all, with or without a runtime folder where a Wayland compositor could be: one line on each of
+# standard output and standard error, exit code 1.
+for runtime in "" "$work"; do
+  status=0
+  (cd "$BIN" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$runtime" ./lantern --fast \
+    >"$work/out" 2>"$work/err") || status=$?
+  [ "$(cat "$work/out")" = "ptc error: Could not initialize." ] || fail "no display: got '$(cat "$work/out")'"
+  [ "$status" -eq 1 ] || fail "no display: exit code $status"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "no graphical display found.*set DISPLAY" "$work/err" ||
+    fail "no display: standard error was: $(cat "$work/err")"
+done
 
 # SDL's dummy driver shows nothing, but a user who names it gets it: the run goes on until told to end.
 (cd "$BIN" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./lantern \
@@ -33,6 +47,13 @@ wait_for_window 1.0
 kill -TERM "$lantern_pid"
 wait_lantern
 expect_credits "SIGTERM"
+
+# The window destroyed by another client, as a desktop's "force close" does: the end as on closing it.
+start_lantern
+wait_for_window 1.0
+xdotool search --onlyvisible --name lANtERn windowclose
+wait_lantern
+expect_credits "window destroyed from outside"
 
 # A SIGTERM 1, 5 and 20 ms after the start, while the libraries are still loading: the run ends the normal way.
 for ms in 1 5 20; do
