@@ -417,21 +417,24 @@ test('while the data is still coming: the start screen with a loading bar, and n
 // A network namespace of the test's own with a 10.x address, where the page is no secure page; where one cannot
 // be made (no root), the page is told it is not secure.
 async function insecureSite(folder) {
-  const name = `lantern-web-${process.pid}`;
+  const name = `lantern-web-${process.pid}`, ends = [`ltw${process.pid}a`, `ltw${process.pid}b`];
+  const quiet = { stdio: 'ignore' };
+  const inside = (...command) => execFileSync('ip', ['netns', 'exec', name, ...command], quiet);
   try {
-    execFileSync('ip', ['netns', 'add', name], { stdio: 'ignore' });
+    execFileSync('ip', ['netns', 'add', name], quiet);
+    inside('ip', 'link', 'set', 'lo', 'up');
+    inside('ip', 'link', 'add', ends[0], 'type', 'veth', 'peer', 'name', ends[1]);
+    ends.forEach((end, i) => {
+      inside('ip', 'addr', 'add', `10.213.0.${i + 1}/30`, 'dev', end);
+      inside('ip', 'link', 'set', end, 'up');
+    });
   } catch {
+    try {
+      execFileSync('ip', ['netns', 'del', name], quiet);
+    } catch {}  // never made
     return { server: await serve(folder),
       setup: () => Object.defineProperty(window, 'isSecureContext', { value: false }), cleanUp: () => {} };
   }
-  const inside = (...command) => execFileSync('ip', ['netns', 'exec', name, ...command], { stdio: 'ignore' });
-  inside('ip', 'link', 'set', 'lo', 'up');
-  execFileSync('ip', ['link', 'add', 'lt-web-a', 'netns', name, 'type', 'veth', 'peer', 'name', 'lt-web-b',
-    'netns', name]);
-  inside('ip', 'addr', 'add', '10.213.0.1/30', 'dev', 'lt-web-a');
-  inside('ip', 'addr', 'add', '10.213.0.2/30', 'dev', 'lt-web-b');
-  inside('ip', 'link', 'set', 'lt-web-a', 'up');
-  inside('ip', 'link', 'set', 'lt-web-b', 'up');
   const child = spawn('ip', ['netns', 'exec', name, process.execPath, join(root, 'tests/web/server.mjs'), folder,
     '10.213.0.1'], { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
