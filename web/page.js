@@ -52,6 +52,7 @@ function fail(line, cause) {
   ended = true;
   status.ended = true;
   startScreen.hidden = true;
+  controls.hidden = true;
   canvas.hidden = true;
   message.textContent = line;
   message.hidden = false;

@@ -91,7 +91,8 @@ try {
   ].map(([kind, name, content]) => `<meta ${kind}="${name}" content="${escape(content)}">`).join('\n');
   const text = [
     '<section class="hidden-text" aria-label="Treść zaproszenia">',
-    ...pages.map((page, i) => `<h2>Strona ${i + 1} z ${pages.length}</h2>\n<pre>${escape(page.replace(/^\n+|\s+$/g, ''))}</pre>`),
+    ...pages.map((page, i) => `<h2>Strona ${i + 1} z ${pages.length}</h2>
+<pre>${escape(page.replace(/^\n+|\s+$/g, ''))}</pre>`),
     '<h2>Dojazd</h2>',
     '<ol>', ...captions().map(caption => `<li>${escape(caption)}</li>`), '</ol>',
     '</section>',
