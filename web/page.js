@@ -54,6 +54,7 @@ function fail(line, cause) {
   startScreen.hidden = true;
   controls.hidden = true;
   canvas.hidden = true;
+  element('title').hidden = true;
   message.textContent = line;
   message.hidden = false;
 }
@@ -434,6 +435,7 @@ function load() {
   const program = loadProgram();
   playerReady = loadPlayer(playerFile);
   program.then(() => {
+    element('title').hidden = true;  // the start picture shows the name itself
     Module.ccall('webShowStartPicture', 'number', [], []);
     return playerReady;
   }).then(() => {
