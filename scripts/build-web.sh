@@ -5,10 +5,11 @@
 #     --data DIR     the DATA folder to pack (default: the one the desktop build laid out, build/DATA)
 #     --out DIR      where the site goes (default: build-web/site)
 #     --url ADDRESS  where the site will be served from, for the link preview's picture (https://...)
-# The program is built with emscripten in build-web/; the music player comes from web/node_modules (npm ci).
+# The program is built with emscripten in build-web/ (or WEB_BUILD_DIR) against the desktop build in build/ (or
+# BUILD_DIR); the music player comes from web/node_modules (npm ci).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-host=$(realpath -m "$root/${BUILD_DIR:-build}")  # the desktop build: DATA and the generated sources
+host=$(cd "$root" && realpath -m "${BUILD_DIR:-build}")  # the desktop build: DATA and the generated sources
 data=$host/DATA
 out=$root/build-web/site
 url=()
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "build-web: --url needs an address" >&2; exit 2; }
       url=(--url "$2")
       shift 2 ;;
-    -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "build-web: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -39,7 +40,7 @@ data=$(realpath "$data")
 out=$(realpath -m "$out")
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # where Debian's emscripten finds its node modules
-build=$root/build-web
+build=$(cd "$root" && realpath -m "${WEB_BUILD_DIR:-build-web}")  # one for each invitation folder
 log=$build/build.log
 mkdir -p "$build"
 if ! { [ -f "$root/web/node_modules/.package-lock.json" ] &&

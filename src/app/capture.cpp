@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -262,6 +263,48 @@ CaptureResult runCapture(const CaptureOptions& options) {
     setSoundDeviceAllowed(true);
     setDataRoot(".");
     return result;
+}
+
+namespace {
+
+class ScriptedDisplay : public DisplayBackend {
+public:
+    ScriptedDisplay(DisplayBackend& display, const std::vector<KeyHold>& keys) : display_(display), keys_(keys) {}
+    bool open(int width, int height) override { return display_.open(width, height); }
+    void setTitle(const char* title) override { display_.setTitle(title); }
+    void waitForRetrace() override { display_.waitForRetrace(); }
+    void delay(int milliseconds) override { display_.delay(milliseconds); }
+    void present(const Rgb565* pixels, int width, int height) override {
+        display_.present(pixels, width, height);
+        keys_.moveTo(++presents_ + 1, false);
+    }
+    void presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord& record) override {
+        display_.presentDrawn(pixels, width, height, record);
+        keys_.moveTo(++presents_ + 1, false);
+    }
+    void close() override { display_.close(); }
+
+private:
+    DisplayBackend& display_;
+    KeyPlayer keys_;
+    int presents_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys) {
+    return std::make_unique<ScriptedDisplay>(display, keys);
+}
+
+std::vector<KeyHold> keysFromEnvironment() {
+    std::vector<KeyHold> keys;
+    const char* script = std::getenv("LANTERN_KEYS");
+    std::string error;
+    if (script != nullptr && !parseKeyScript(script, keys, error)) {
+        std::fprintf(stderr, "lantern: LANTERN_KEYS: %s; the show runs without it\n", error.c_str());
+        keys.clear();
+    }
+    return keys;
 }
 
 int expectedPresents(const CaptureOptions& options) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,12 @@ bool loadKeyScript(const std::string& argument, std::string& script, std::string
 bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& ranges, std::string& error);
 
 CaptureResult runCapture(const CaptureOptions& options);
+
+// A platform's display that also plays a key script, counted in presents as in a capture, beside the keys a
+// person presses: the desktop program's preview of a page or a photo for the maker.
+std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys);
+// The script in LANTERN_KEYS, if any; a malformed one is named on standard error and left out.
+std::vector<KeyHold> keysFromEnvironment();
 
 // XXH3-64 over the picture's bytes, little-endian pixels.
 std::uint64_t frameHash(const std::vector<Rgb565>& pixels);

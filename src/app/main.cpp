@@ -1,5 +1,6 @@
 // The show, started by the lantern starter (launch.c). The invitation takes no command line. Its data is the
 // DATA folder below the current folder or, where there is none, the one installed with the program.
+#include "app/capture.h"
 #include "app/lantern.h"
 #include "display/sdl_display.h"
 #include "resources/datapath.h"
@@ -8,7 +9,8 @@ int main() {
     startPlatform();
     setDataRoot(chooseDataRoot(".", runningProgram()));
     SdlDisplay display;
-    Console console(display);
+    std::unique_ptr<DisplayBackend> scripted = withKeyScript(display, keysFromEnvironment());  // the maker's preview
+    Console console(*scripted);
     int code = runLantern(console);
     quitPlatform();
     return code;

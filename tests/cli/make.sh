@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# lantern-make as the README walks a maker through it, in a folder outside the repository: a new invitation
+# folder, a changed page, caption, photo and credits, one command; then the page again, and only that is made anew.
+BIN=$1
+set -euo pipefail
+if [ "${SANITIZED:-OFF}" = ON ]; then
+  echo "make: skipped (lantern-make builds its own, unsanitized program; the first pass checks it)"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+make=$BIN/lantern-make
+inv=$work/our-party
+cd "$work"
+out=$inv/out
+
+"$make" --init "$inv" > /dev/null
+"$make" --init "$inv" 2> err && fail "--init over a folder that is there"
+grep -q "is there already" err || fail "--init over a folder: $(cat err)"
+
+# The walk-through: a heading, the first caption, the first photo (all red), the credits.
+sed -i '5s/.*/.:[ NASZA WLASNA STRONA ]:./' "$inv/text/invite.txt"
+sed -i '0,/^[0-9]*,[0-9]* | /s/^[0-9]*,[0-9]* | .*/| Tu zaczyna się nasza droga./' "$inv/text/captions.txt"
+printf 'Kod    : My\nObrazy : Ktos\nMuzyka : Ktos inny\n' > "$inv/text/credits.txt"
+python3 - "$inv/gfx/PHT1.png" <<'PY'
+import struct, sys, zlib
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+rows = b''.join(b'\0' + b'\xff\0\0' * 320 for _ in range(173))
+open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 320, 173, 8, 2, 0, 0, 0)) +
+                              chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+PY
+
+# film frame 100 is show frame 82 (the pause is 18 film frames): page 1, open
+"$make" "$inv" --film-frames 100 > made 2> err || fail "lantern-make: $(cat err)"
+for f in DATA/INVITE.PAK site/lantern.wasm invitation.mp4 stills/main.png stills/page-1.png stills/photo-1.png; do
+  [ -s "$out/$f" ] || fail "lantern-make made no $f: $(cat made err)"
+done
+
+# RGB rows of a picture (a still, or a film frame scaled back to the screen's pixels), and the mean difference
+# of two pictures between two screen rows.
+rgb() {  # IN OUT [FRAME]
+  ffmpeg -v error -y -i "$1" ${3:+-vf "select=eq(n\,$3),scale=640:480:flags=neighbor" -frames:v 1} \
+    -f rawvideo -pix_fmt rgb24 "$2"
+}
+differ() {  # A B FIRST_ROW LAST_ROW: exit 0 when the rows differ visibly
+  python3 - "$@" <<'PY'
+import sys
+a, b = (open(p, 'rb').read() for p in sys.argv[1:3])
+lo, hi = 640 * 3 * int(sys.argv[3]), 640 * 3 * (int(sys.argv[4]) + 1)
+mean = sum(abs(x - y) for x, y in zip(a[lo:hi], b[lo:hi])) / (hi - lo)
+sys.exit(0 if mean > 4 else 1)
+PY
+}
+# The same states from the shipped data, for comparison.
+"$BIN/lantern-capture" --root "$BIN" --png 90 --frames 90 --out "$work/old" > /dev/null
+"$BIN/lantern-capture" --root "$BIN" --keys F3@60 --png 140 --frames 140 --out "$work/old" > /dev/null
+rgb "$work/old/frame-00090.png" old-page.rgb
+rgb "$work/old/frame-00140.png" old-photo.rgb
+
+heading=(112 119)  # screen line 5
+rgb "$out/stills/page-1.png" page.rgb
+differ page.rgb old-page.rgb "${heading[@]}" || fail "the still of page 1 does not show the new heading"
+! differ page.rgb old-page.rgb 200 400 || fail "the still of page 1 changed below the heading"
+rgb "$out/stills/photo-1.png" photo.rgb
+differ photo.rgb old-photo.rgb 150 300 || fail "the still of photo 1 shows the old photo"
+differ photo.rgb old-photo.rgb 348 360 || fail "the still of photo 1 shows the old caption"
+rgb "$out/invitation.mp4" film.rgb 100
+differ film.rgb old-page.rgb "${heading[@]}" || fail "the film does not show the new heading"
+! differ film.rgb page.rgb "${heading[@]}" || fail "the film's heading is not the still's"
+
+# The site packs the DATA made, and the show prints the new credits at Esc.
+python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
+  "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "the site does not hold the new text"
+"$BIN/lantern-capture" --root "$out" --frames 40 > credits
+cmp -s credits "$inv/text/credits.txt" || fail "the credits at Esc: $(cat credits)"
+
+# Page 1 again: the text is packed anew, the site and the film are made anew, nothing else.
+stat -c '%n %Y' "$out"/DATA/GFX/*.PAK "$out/build/lantern-show" "$out/stills/photo-1.png" > before
+sleep 1  # file times in whole seconds
+sed -i '5s/.*/.:[ JESZCZE RAZ ]:./' "$inv/text/invite.txt"
+"$make" "$inv" --film-frames 100 > made 2> err || fail "lantern-make, again: $(cat err)"
+grep -q 'out/DATA .* made: INVITE.PAK$' made || fail "the second run remade more than the text: $(cat made)"
+for f in out/site out/invitation.mp4 out/stills/page-1.png; do
+  grep -q "^$f .* made$" made || fail "the second run did not remake $f: $(cat made)"
+done
+stat -c '%n %Y' "$out"/DATA/GFX/*.PAK "$out/build/lantern-show" "$out/stills/photo-1.png" > after
+cmp -s before after || fail "the second run touched what did not change: $(diff before after)"
+rgb "$out/stills/page-1.png" page2.rgb
+differ page2.rgb page.rgb "${heading[@]}" || fail "the still of page 1 does not show the second heading"
+rgb "$out/invitation.mp4" film2.rgb 100
+! differ film2.rgb page2.rgb "${heading[@]}" || fail "the film does not show the second heading"
+python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
+  "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "the site does not hold the second text"
+
+# A problem in the folder stops everything, in the one form, and what was made stays as it was.
+printf 'x\n%.0s' $(seq 47) > "$inv/text/invite.txt"
+"$make" "$inv" --no-film > made 2> err && fail "a page of 47 lines was built"
+grep -q "^$inv/text/invite.txt:47:1: error: page 1: screen line 47 would draw over the bottom panel" err ||
+  fail "a page of 47 lines: $(cat err)"
+python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
+  "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "a failed build changed DATA"
+echo "make: ok"
