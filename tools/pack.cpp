@@ -155,6 +155,12 @@ int packTool(int argc, char** argv) {
     bool ok = true;
     if (picture) {
         ok = pictureSource(o, plain, error);
+        // what is wrong with the maker's picture, in the form of the text's problems
+        const std::string place = o.in + ": ";
+        if (!ok && error.compare(0, place.size(), place) == 0) {
+            std::fprintf(stderr, "%serror: %s\n", place.c_str(), error.c_str() + place.size());
+            return 1;
+        }
     } else if (text) {
         if (!textSource(o, source, plain)) return 1;
     } else {

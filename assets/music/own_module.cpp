@@ -21,6 +21,12 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// What is wrong with the module, in the form of the text's problems.
+int problem(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "%s: error: %s\n", file.c_str(), message.c_str());
+    return 1;
+}
+
 // Plays from a second before the end with repeats on: a module that loops plays on past its length, from the
 // order its end jumps back to.
 struct Loop {
@@ -87,12 +93,11 @@ int main(int argc, char** argv) {
         openmpt::module m(bytes, log);
         printWarnings(in, log.str() + "\n" + m.get_metadata("warnings"));
         const double length = m.get_duration_seconds();
-        if (!(length > 0)) return fail(in + ": plays for no time at all");
+        if (!(length > 0)) return problem(in, "plays for no time at all");
         constexpr int Heard = 10;
         if (peakOfFirst(m, Heard) < 1.0f / 32768) {  // below the smallest step a 16-bit output has
-            std::fprintf(stderr, "%s: error: silent for its first %d seconds: the invitation would play nothing\n",
-                         in.c_str(), Heard);
-            return 1;
+            return problem(in, "silent for its first " + std::to_string(Heard) +
+                                   " seconds: the invitation would play nothing");
         }
         const Loop loop = findLoop(m, length);
         std::printf("%s: %s, \"%s\", %d channels, plays %s", in.c_str(), m.get_metadata("type_long").c_str(),
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
         else
             std::printf(" and stops: the invitation is silent after that\n");
     } catch (const std::exception& e) {
-        return fail(in + ": libopenmpt cannot load it: " + e.what());
+        return problem(in, std::string("libopenmpt cannot load it: ") + e.what());
     }
     std::ofstream copy(out, std::ios::binary | std::ios::trunc);
     copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
