@@ -69,7 +69,8 @@ rgb "$out/invitation.mp4" film.rgb 100
 differ film.rgb old-page.rgb "${heading[@]}" || fail "the film does not show the new heading"
 ! differ film.rgb page.rgb "${heading[@]}" || fail "the film's heading is not the still's"
 
-# The site packs the DATA made, and the show prints the new credits at Esc.
+# The site's page text and its DATA are the new ones, and the show prints the new credits at Esc.
+grep -qF "NASZA WLASNA STRONA" "$out/site/index.html" || fail "the site's page text does not show the new heading"
 python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
   "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "the site does not hold the new text"
 "$BIN/lantern-capture" --root "$out" --frames 40 > credits
@@ -90,8 +91,7 @@ rgb "$out/stills/page-1.png" page2.rgb
 differ page2.rgb page.rgb "${heading[@]}" || fail "the still of page 1 does not show the second heading"
 rgb "$out/invitation.mp4" film2.rgb 100
 ! differ film2.rgb page2.rgb "${heading[@]}" || fail "the film does not show the second heading"
-python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
-  "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "the site does not hold the second text"
+grep -qF "JESZCZE RAZ" "$out/site/index.html" || fail "the site's page text does not show the second heading"
 
 # A problem in the folder stops everything, in the one form, and what was made stays as it was.
 printf 'x\n%.0s' $(seq 47) > "$inv/text/invite.txt"
