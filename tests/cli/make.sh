@@ -15,6 +15,12 @@ inv=$work/our-party
 cd "$work"
 out=$inv/out
 
+# The installed copy names no source tree of the build machine: without LANTERN_SOURCE it says so in one line.
+status=0
+env -u LANTERN_SOURCE "$BIN/installed/lantern-make" "$inv" 2> err || status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l < err)" -eq 1 ] && grep -q "set LANTERN_SOURCE" err ||
+  fail "the installed lantern-make without sources: exit $status: $(cat err)"
+
 "$make" --init "$inv" > /dev/null
 "$make" --init "$inv" 2> err && fail "--init over a folder that is there"
 grep -q "is there already" err || fail "--init over a folder: $(cat err)"
