@@ -68,16 +68,18 @@ async function metrics(cdp) {
   return Object.fromEntries(metrics.map(m => [m.name, m.value]));
 }
 
-// Main-thread and renderer CPU (ms a second), frames a second, the longest gap and port messages a second.
-async function measure(page, cdp, busy) {
+// Main-thread and renderer CPU and main-thread busy time (ms a second), frames a second, the longest gap between
+// two frames (ms) and port messages a second.
+async function measure(page, cdp, action) {
   await page.evaluate(watchGaps);
   const before = await metrics(cdp), frames0 = await page.evaluate(() => [window.lantern.frames, window.portMessages]);
   const started = Date.now();
-  await Promise.all([new Promise(done => setTimeout(done, seconds * 1000)), busy?.()]);
+  await Promise.all([new Promise(done => setTimeout(done, seconds * 1000)), action?.()]);
   const after = await metrics(cdp), frames1 = await page.evaluate(() => [window.lantern.frames, window.portMessages]);
   const wall = (Date.now() - started) / 1000;
   return {
     main: (after.ThreadTime - before.ThreadTime) * 1000 / wall,
+    busy: (after.TaskDuration - before.TaskDuration) * 1000 / wall,
     renderer: (after.ProcessTime - before.ProcessTime) * 1000 / wall,
     fps: (frames1[0] - frames0[0]) / wall,
     gap: await page.evaluate(() => window.gaps.longest),
@@ -124,7 +126,8 @@ function row(state, rate, name, r, ref) {
   const ratio = (a, b) => (ref ? `${fixed(a / b, 2)}x` : ''.padStart(9));
   console.log(`${state.padEnd(7)}${`${rate}x`.padStart(4)}  ${name.padEnd(10)}` +
     `${fixed(r.main, 0)}${ratio(r.main, ref?.main)}${fixed(r.renderer, 0)}${ratio(r.renderer, ref?.renderer)}` +
-    `${fixed(r.fps, 1)}${ratio(r.fps, ref?.fps)}${fixed(r.gap, 1)}${fixed(r.messages, 1)}`);
+    `${fixed(r.busy, 0)}${ratio(r.busy, ref?.busy)}${fixed(r.fps, 1)}${ratio(r.fps, ref?.fps)}${fixed(r.gap, 1)}` +
+    `${fixed(r.messages, 1)}`);
 }
 
 const work = mkdtempSync(join(tmpdir(), 'lantern-measure-web-'));
@@ -134,7 +137,7 @@ const [siteUrl, referenceUrl] = servers.map(s => s.url);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 try {
   console.log(`${seconds} s a state; CPU in ms a second, ratios to the reference page beside the show's figures`);
-  console.log('state  cpu   page          main   ratio   rend.   ratio  frames   ratio max gap  msgs/s');
+  console.log('state  cpu   page          main   ratio   rend.   ratio    busy   ratio  frames   ratio max gap  msgs/s');
   for (const rate of rates.split(',').map(Number)) {
     for (const state of ['text', 'photos']) {
       const reference = await open(browser, referenceUrl);

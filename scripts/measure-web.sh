@@ -2,9 +2,11 @@
 # What the browser show costs beside a bare canvas page. In one headless Chromium, the site and a reference page
 # of the script's own (a 640x480 canvas given one putImageData 60 times a second, nothing else) run in turn, on a
 # text page and while paging photos, at normal speed and with DevTools' CPU throttling; the script prints the
-# main thread's and the whole renderer's CPU time a second, show frames a second, the longest time between two
-# frames and the messages a second that reach the page's main thread (the music worklet's), with the show's
-# figures as ratios to the reference's. Then the time from the start key to the first frame over fresh loads.
+# main thread's and the whole renderer's CPU time a second, the main thread's busy time a second (its tasks),
+# show frames a second, the longest time between two frames and the messages a second that reach the page's main
+# thread (the music worklet's), with the show's figures as ratios to the reference's. Throttling spends CPU time
+# of its own on the throttled thread, so there the busy time is the figure to read. Then the time from the start
+# key to the first frame over fresh page loads.
 # A measurement, not a test: it prints figures and fails only when it cannot measure.
 #
 #   scripts/measure-web.sh [SITE] [SECONDS]     (default build-web/site, 6 s a state)
