@@ -21,6 +21,10 @@ while [ $# -gt 0 ]; do
       shift 2 ;;
     --url)
       [ $# -ge 2 ] || { echo "build-web: --url needs an address" >&2; exit 2; }
+      case $2 in
+        http://?*|https://?*) ;;
+        *) echo "build-web: --url $2 is not an address (https://...)" >&2; exit 2 ;;
+      esac
       url=(--url "$2")
       shift 2 ;;
     -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;

@@ -16,18 +16,35 @@ const Counted = ['lantern.wasm', 'lantern.data', 'chiptune3/libopenmpt.worklet.j
 const MainPageFrame = 150;  // the main page settled, the text window open at page 1
 const PreviewImage = 'preview.png';
 
+// A fault is one line, as the build's other steps give it.
+function stop(line) {
+  console.error(`build-web: ${line}`);
+  process.exit(1);
+}
+
 const { values: options } = parseArgs({ options: {
   host: { type: 'string' }, data: { type: 'string' }, site: { type: 'string' }, url: { type: 'string' },
 } });
 for (const name of ['host', 'data', 'site'])
-  if (!options[name]) throw new Error(`site-page: --${name} is missing`);
+  if (!options[name]) stop(`site-page.mjs needs --${name}`);
+if (options.url && !/^https?:$/.test(addressOf(options.url)?.protocol))
+  stop(`--url ${options.url} is not an address (https://host/folder/)`);
+
+function addressOf(text) {
+  try {
+    return new URL(text);
+  } catch {
+    return null;
+  }
+}
+
 const work = mkdtempSync(join(tmpdir(), 'lantern-site-'));
 const tool = name => join(options.host, name);
 
 // A name in DATA, matched without regard to letter case as the program matches it.
 function dataFile(name) {
   const found = readdirSync(options.data).find(entry => entry.toLowerCase() === name.toLowerCase());
-  if (!found) throw new Error(`site-page: no ${name} in ${options.data}`);
+  if (!found) throw new Error(`no ${name} in ${options.data}`);
   return join(options.data, found);
 }
 
@@ -103,6 +120,9 @@ try {
     .replace('<!-- page text -->', () => `${text}\n<script type="application/json" id="sizes">${
       JSON.stringify(sizes)}</script>`);
   writeFileSync(join(options.site, 'index.html'), page);
+} catch (error) {
+  console.error(`build-web: ${error.message.split('\n')[0]}`);
+  process.exitCode = 1;
 } finally {
   rmSync(work, { recursive: true, force: true });
 }
