@@ -215,6 +215,45 @@ TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
     }
 }
 
+// A frame drawn over the very frame a surface holds is left undone while it repeats it. Whatever it turns out to
+// be (the same, another at any step, shorter, longer, filled twice, its sources changed or its pixels read on
+// the way), what is read or presented is exactly the frame drawn afresh.
+TEST_F(PixelPrimitives, AFrameDrawnAgainEndsAsDrawnAfresh) {
+    initFont();
+    Surface page, panel, photo, again, afresh;
+    enum Change { None, FirstBlit, LastText, Shorter, Longer, FilledTwice, SourceWritten, ReadOnTheWay, PartCopy };
+    Rgb565 read[2] = {};
+    auto frame = [&](Surface& to, Change change) {
+        page.copyTo(to, 0, 0);
+        blitKeyed(console, panel, to, 0, 38, 64, 10, change == FirstBlit ? 0x1001 : 0x1000);
+        if (change == FilledTwice) page.copyTo(to, 0, 0);
+        blitAlpha(console, photo, to, 10, 5, 20, 12, 99);
+        if (change == SourceWritten) pixels(photo)[3] ^= 0x0F0F;  // after the blit that read it, then a new text
+        if (change == ReadOnTheWay) read[&to == &afresh] = to.pixels()[40 * 64 + 7];
+        if (change == PartCopy) photo.copyTo(to, 30, 30);
+        drawShadowedText(console, to, 3, 20, change == LastText || change == SourceWritten ? "Ab" : "Aa");
+        if (change != Shorter) putPixel(console, to, 1, 1, 0xF800);
+        if (change == Longer) putPixel(console, to, 2, 1, 0x07E0);
+    };
+    for (Change change : {None, FirstBlit, LastText, Shorter, Longer, FilledTwice, SourceWritten, ReadOnTheWay,
+                          PartCopy}) {
+        makePattern(page, 64, 48);
+        makePattern(panel, 64, 10);
+        makePattern(photo, 20, 12);
+        make(again, 64, 48);
+        frame(again, None);
+        again.present();
+        frame(again, change);
+        again.present();
+        if (change == SourceWritten) pixels(photo)[3] ^= 0x0F0F;  // as it was when the frame began
+        make(afresh, 64, 48);
+        frame(afresh, change);
+        afresh.present();
+        for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(again.pixels()[i], afresh.pixels()[i]) << change << " at " << i;
+        EXPECT_EQ(read[0], read[1]) << change;
+    }
+}
+
 TEST_F(PixelPrimitives, LockFailureIsReportedOncePerPixel) {
     Surface source, destination;
     makePattern(source, 3, 2);

@@ -25,6 +25,9 @@ std::uint64_t freshVersion() {
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// The surface repeating a frame, if any.
+Surface* repeating = nullptr;
+
 // A record longer than this is dropped rather than kept growing: a surface drawn on for long without being
 // filled whole is compared by its pixels.
 constexpr std::size_t MaxRecord = 1 << 16;
@@ -52,6 +55,11 @@ void DrawingRecord::append(const void* data, std::size_t size) {
     const std::size_t at = bytes_.size();
     bytes_.resize(at + size);
     std::memcpy(bytes_.data() + at, data, size);
+}
+
+bool DrawingRecord::begins(const DrawingRecord& other, std::size_t checked) const {
+    return known_ && other.known_ && bytes_.size() <= other.bytes_.size() && checked <= bytes_.size() &&
+           std::memcmp(bytes_.data() + checked, other.bytes_.data() + checked, bytes_.size() - checked) == 0;
 }
 
 void DrawingRecord::add(std::initializer_list<std::int64_t> values) {
@@ -92,16 +100,68 @@ void freePixels(void* pixels, [[maybe_unused]] std::size_t bytes) {
     ::operator delete(pixels);
 }
 
+Surface::~Surface() {
+    settleOthers(this);  // a kept drawing may read this surface
+    if (repeating == this) repeating = nullptr;
+}
+
+void Surface::settleIfRepeating(const Surface* surface) {
+    if (repeating != nullptr && repeating == surface) repeating->settle();
+}
+
+void Surface::settleOthers(const Surface* except) {
+    if (repeating != nullptr && repeating != except) repeating->settle();
+}
+
+void Surface::settle() {
+    if (repeating != this) return;
+    repeating = nullptr;
+    held_.lose();
+    std::vector<std::function<void()>> kept;
+    kept.swap(kept_);
+    fillSource_->copyRows(*this, 0, 0);
+    for (auto& drawing : kept) drawing();
+}
+
 void Surface::changed() {
+    settleOthers(this);
+    settle();
     version_ = freshVersion();
     record_.lose();
 }
 
-void Surface::noteDrawing(std::initializer_list<std::int64_t> what, const char* text) {
+bool Surface::keeps(std::initializer_list<std::int64_t> what, const char* text) {
+    settleOthers(this);
     version_ = freshVersion();
     if (lockFails_) record_.lose();
+    const std::size_t checked = record_.size();
     record_.add(what);
     if (text != nullptr) record_.addText(text);
+    if (repeating != this) return false;
+    if (record_.begins(held_, checked)) return true;
+    settle();
+    return false;
+}
+
+// A whole fill from another surface. Where the pixels hold a known frame that began with the same fill, the
+// copy waits: the frame being drawn may turn out the same.
+void Surface::fillFrom(const Surface& source) {
+    settleOthers(this);
+    if (repeating != this) {
+        held_ = std::move(record_);
+        if (lockFails_) held_.lose();
+    }
+    kept_.clear();
+    version_ = freshVersion();
+    record_.restart(source.version_);
+    if (record_.begins(held_, 0)) {
+        repeating = this;
+        fillSource_ = &source;
+        return;
+    }
+    if (repeating == this) repeating = nullptr;
+    held_.lose();
+    source.copyRows(*this, 0, 0);
 }
 
 void Console::open(int width, int height, ConsoleMode) {
@@ -143,12 +203,20 @@ void Surface::copyTo(Surface& destination, int x, int y) const {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + width_, destination.width_), y1 = std::min(y + height_, destination.height_);
     if (x0 >= x1 || y0 >= y1) return;
+    settleIfRepeating(this);
     if (x == 0 && y == 0 && width_ == destination.width_ && height_ == destination.height_ && this != &destination) {
-        destination.version_ = freshVersion();
-        destination.record_.restart(version_);
-    } else {
-        destination.noteDrawing({DrawingRecord::PartCopy, static_cast<std::int64_t>(version_), x, y, width_, height_});
+        destination.fillFrom(*this);
+        return;
     }
+    destination.draw({DrawingRecord::PartCopy, static_cast<std::int64_t>(version_), x, y, width_, height_}, nullptr,
+                     [this, &destination, x, y] { copyRows(destination, x, y); });
+}
+
+// The rows of this surface placed at (x, y) of the destination, clipped to it.
+void Surface::copyRows(Surface& destination, int x, int y) const {
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + width_, destination.width_), y1 = std::min(y + height_, destination.height_);
+    if (x0 >= x1 || y0 >= y1) return;
     size_t run = static_cast<size_t>(x1 - x0) * sizeof(Rgb565);
     for (int row = y0; row < y1; ++row) {
         const Rgb565* from = &pixels_[static_cast<size_t>(row - y) * width_ + (x0 - x)];
@@ -159,6 +227,7 @@ void Surface::copyTo(Surface& destination, int x, int y) const {
 
 void Surface::convertTo(PixelFormat format) {
     if (format_ == format || format != PixelFormat::RGB565) return;
+    settle();
     for (Rgb565& p : pixels_) p = argb1555ToRgb565(p);
     format_ = format;
     changed();
@@ -166,10 +235,18 @@ void Surface::convertTo(PixelFormat format) {
 
 void Surface::present() {
     if (!isValid() || console_ == nullptr || !console_->isValid()) return;
+    if (repeating == this && record_.sameAs(held_)) {
+        // The very frame the pixels hold: nothing kept needs doing.
+        repeating = nullptr;
+        held_.lose();
+        kept_.clear();
+    }
+    settle();
     console_->backend().presentDrawn(pixels_.data(), width_, height_, record_);
 }
 
 void Surface::destroy() {
+    changed();
     decltype(pixels_)().swap(pixels_);
     width_ = height_ = 0;
     console_ = nullptr;

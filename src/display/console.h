@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 using Rgb565 = std::uint16_t;
@@ -25,6 +27,9 @@ public:
     void add(std::initializer_list<std::int64_t> values);
     void addText(const char* text);
     bool sameAs(const DrawingRecord& other) const { return known_ && other.known_ && bytes_ == other.bytes_; }
+    std::size_t size() const { return bytes_.size(); }
+    // Whether this record, whose first `checked` bytes are known to begin `other`, still begins it.
+    bool begins(const DrawingRecord& other, std::size_t checked) const;
 
 private:
     void append(const void* data, std::size_t size);
@@ -106,6 +111,7 @@ public:
     Surface() = default;
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
+    ~Surface();
 
     // Works only on an open console; rows top-down, pitch = width * 2, every pixel 0.
     void create(Console& console, int width, int height, PixelFormat format);
@@ -118,11 +124,28 @@ public:
         return lockToDraw();
     }
     void unlock() {}
-    // For the drawing primitives, which say what they draw (noteDrawing) before they lock to draw it, and lock
-    // their sources only to read them.
-    void* lockToDraw() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
-    const void* lockToRead() const { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
-    void noteDrawing(std::initializer_list<std::int64_t> what, const char* text = nullptr);
+    // For the drawing primitives, which lock to draw only inside draw(), and lock their sources only to read them.
+    void* lockToDraw() {
+        settle();
+        return pixels_.empty() || lockFails_ ? nullptr : pixels_.data();
+    }
+    const void* lockToRead() const {
+        settleIfRepeating(this);
+        return pixels_.empty() || lockFails_ ? nullptr : pixels_.data();
+    }
+    // A drawing: `what` (and the text) says for the record what it draws and from what, `draw` draws it. While a
+    // frame is drawn exactly as the one the pixels already hold (the same fill, then the same drawings), the
+    // drawing is kept instead of done, as the pixels already show it. Whatever could tell the difference (a
+    // drawing that differs, a read of the pixels, a change of any other surface, a present that is not the same
+    // frame) first has the fill and the kept drawings done, in order, so every result is exactly the drawn one.
+    template <class Draw>
+    void draw(std::initializer_list<std::int64_t> what, const char* text, Draw&& drawing) {
+        if (keeps(what, text)) {
+            kept_.emplace_back(std::forward<Draw>(drawing));
+            return;
+        }
+        drawing();
+    }
     // A number no other state of any surface's pixels has had; it changes with every change of the pixels.
     std::uint64_t version() const { return version_; }
     const DrawingRecord& record() const { return record_; }
@@ -139,7 +162,10 @@ public:
     void present();
     void destroy();  // also allowed after Console::close
 
-    const Rgb565* pixels() const { return pixels_.data(); }
+    const Rgb565* pixels() const {
+        settleIfRepeating(this);
+        return pixels_.data();
+    }
     // Fault injection: every lock fails while set, as a lost display surface would.
     void setLockFailure(bool fails) {
         changed();
@@ -148,6 +174,12 @@ public:
 
 private:
     void changed();  // by a way the record does not follow
+    bool keeps(std::initializer_list<std::int64_t> what, const char* text);
+    void fillFrom(const Surface& source);
+    void copyRows(Surface& destination, int x, int y) const;
+    void settle();  // the fill and the kept drawings done, if this surface is repeating a frame
+    static void settleIfRepeating(const Surface* surface);
+    static void settleOthers(const Surface* except);
 
     std::vector<Rgb565, PixelAllocator<Rgb565>> pixels_;
     int width_ = 0;
@@ -157,6 +189,11 @@ private:
     bool lockFails_ = false;
     std::uint64_t version_ = 0;
     DrawingRecord record_;
+    // While repeating a frame: what the pixels really hold, the surface the fill comes from, and the drawings kept.
+    // One surface at a time repeats (repeating, in console.cpp).
+    DrawingRecord held_;
+    const Surface* fillSource_ = nullptr;
+    std::vector<std::function<void()>> kept_;
 };
 
 // The ARGB1555 to RGB565 rule that the colour keys rest on.

@@ -138,25 +138,33 @@ void blendedTextPass(Console& console, Surface& surface, std::int64_t x, std::in
 }  // namespace
 
 void drawGlyph(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
-    surface.noteDrawing({DrawingRecord::Glyph, x, y, glyph, ink, paper});
-    glyphCell(console, surface, x, y, glyph, ink, paper);
+    surface.draw({DrawingRecord::Glyph, x, y, glyph, ink, paper}, nullptr,
+                 [&console, &surface, x, y, glyph, ink, paper] {
+                     glyphCell(console, surface, x, y, glyph, ink, paper);
+                 });
 }
 
 void drawGlyphBlended(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
                       int alpha) {
-    surface.noteDrawing({DrawingRecord::BlendedGlyph, x, y, glyph, ink, paper, alpha});
-    blendedGlyphCell(console, surface, x, y, glyph, ink, paper, alpha);
+    surface.draw({DrawingRecord::BlendedGlyph, x, y, glyph, ink, paper, alpha}, nullptr,
+                 [&console, &surface, x, y, glyph, ink, paper, alpha] {
+                     blendedGlyphCell(console, surface, x, y, glyph, ink, paper, alpha);
+                 });
 }
 
 void drawText(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper) {
-    surface.noteDrawing({DrawingRecord::Text, x, y, ink, paper}, text);
-    textPass(console, surface, x, y, text, ink, paper);
+    surface.draw({DrawingRecord::Text, x, y, ink, paper}, text,
+                 [&console, &surface, x, y, kept = std::string(text), ink, paper] {
+                     textPass(console, surface, x, y, kept.c_str(), ink, paper);
+                 });
 }
 
 void drawTextBlended(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
                      int alpha) {
-    surface.noteDrawing({DrawingRecord::BlendedText, x, y, ink, paper, alpha}, text);
-    blendedTextPass(console, surface, x, y, text, ink, paper, alpha);
+    surface.draw({DrawingRecord::BlendedText, x, y, ink, paper, alpha}, text,
+                 [&console, &surface, x, y, kept = std::string(text), ink, paper, alpha] {
+                     blendedTextPass(console, surface, x, y, kept.c_str(), ink, paper, alpha);
+                 });
 }
 
 namespace {
@@ -319,18 +327,22 @@ void drawShadowedTextMasked(Surface& surface, Rgb565* pixels, std::int64_t x, st
 // The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
 // that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
 void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text) {
-    surface.noteDrawing({DrawingRecord::ShadowedText, x, y}, text);
-    if (auto* pixels = static_cast<Rgb565*>(surface.lockToDraw())) {
-        drawShadowedTextMasked(surface, pixels, x, y, text);
-        surface.unlock();
-        return;
-    }
-    textPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, text, ShadowInk, NoPaper);
-    textPass(console, surface, x, y, text, TextInk, NoPaper);
+    surface.draw({DrawingRecord::ShadowedText, x, y}, text, [&console, &surface, x, y, kept = std::string(text)] {
+        if (auto* pixels = static_cast<Rgb565*>(surface.lockToDraw())) {
+            drawShadowedTextMasked(surface, pixels, x, y, kept.c_str());
+            surface.unlock();
+            return;
+        }
+        textPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, kept.c_str(), ShadowInk, NoPaper);
+        textPass(console, surface, x, y, kept.c_str(), TextInk, NoPaper);
+    });
 }
 
 void drawShadowedTextBlended(Console& console, Surface& surface, int x, int y, const char* text, int alpha) {
-    surface.noteDrawing({DrawingRecord::BlendedShadowedText, x, y, alpha}, text);
-    blendedTextPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, text, ShadowInk, NoPaper, alpha);
-    blendedTextPass(console, surface, x, y, text, TextInk, NoPaper, alpha);
+    surface.draw({DrawingRecord::BlendedShadowedText, x, y, alpha}, text,
+                 [&console, &surface, x, y, kept = std::string(text), alpha] {
+                     blendedTextPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, kept.c_str(),
+                                     ShadowInk, NoPaper, alpha);
+                     blendedTextPass(console, surface, x, y, kept.c_str(), TextInk, NoPaper, alpha);
+                 });
 }

@@ -11,16 +11,18 @@ int fadeLevel = 0;
 
 void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour) {
     if (!inside(surface, x, y)) return;
-    surface.noteDrawing({DrawingRecord::Pixel, x, y, colour});
-    withLockedPixel(console, surface, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
+    surface.draw({DrawingRecord::Pixel, x, y, colour}, nullptr, [&console, &surface, x, y, colour] {
+        withLockedPixel(console, surface, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
+    });
 }
 
 void blendPixel(Console& console, Surface& surface, int x, int y, unsigned colour, int alpha) {
     if (!inside(surface, x, y)) return;
-    surface.noteDrawing({DrawingRecord::BlendedPixel, x, y, colour, alpha});
     const auto c = static_cast<Rgb565>(colour);
     const auto a = alphaByte(alpha);
-    withLockedPixel(console, surface, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
+    surface.draw({DrawingRecord::BlendedPixel, x, y, colour, alpha}, nullptr, [&console, &surface, x, y, c, a] {
+        withLockedPixel(console, surface, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
+    });
 }
 
 namespace {
@@ -98,30 +100,36 @@ void blit(Console& console, Surface& source, Surface& destination, int x, int y,
 
 void blitKeyed(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                unsigned key) {
-    destination.noteDrawing(
-        {DrawingRecord::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key});
     const auto k = static_cast<Rgb565>(key);
-    blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
-         [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
+    destination.draw(
+        {DrawingRecord::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key}, nullptr,
+        [&console, &source, &destination, x, y, width, height, k] {
+            blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
+                 [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
+        });
 }
 
 void blitAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                int alpha) {
-    destination.noteDrawing(
-        {DrawingRecord::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha});
     const auto a = alphaByte(alpha);
-    blit(console, source, destination, x, y, width, height, [](Rgb565) { return false; },
-         [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
+    destination.draw(
+        {DrawingRecord::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha}, nullptr,
+        [&console, &source, &destination, x, y, width, height, a] {
+            blit(console, source, destination, x, y, width, height, [](Rgb565) { return false; },
+                 [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
+        });
 }
 
 void blitKeyedAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
                     int alpha, unsigned key) {
-    destination.noteDrawing({DrawingRecord::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
-                             height, alpha, key});
     const auto a = alphaByte(alpha);
     const auto k = static_cast<Rgb565>(key);
-    blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
-         [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
+    destination.draw({DrawingRecord::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
+                      height, alpha, key},
+                     nullptr, [&console, &source, &destination, x, y, width, height, a, k] {
+                         blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
+                              [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
+                     });
 }
 
 void drawPanelFadeStep(Console& console, Surface& backBuffer, Surface& panel) {
