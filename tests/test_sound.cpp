@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../assets/music/figures.h"
 #include "../assets/music/xm_writer.h"
 #include "resources/datapath.h"
 #include "sound/soundkit.h"
@@ -297,6 +298,42 @@ TEST(ComposedMusic, HasTheIntendedShapeAndNeverClips) {
         for (size_t i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(buffer[i]));
     EXPECT_LT(peak, 0.891f) << "at least 1 dB of headroom below full scale";
     EXPECT_GT(peak, 0.501f) << "at most 6 dB below full scale";
+}
+
+// The song as a listener hears it, from one rendering of the mix and one of each part: its length, loudness,
+// spectrum and stereo, the lead above the other melodic parts, sections that differ in level and in what they
+// play, and a seamless loop.
+TEST(ComposedMusic, MeasuresAsASongThatCarriesAParty) {
+#ifdef LANTERN_OWN_MODULE
+    GTEST_SKIP() << "DATA holds the maker's own module, not the composed one";
+#endif
+    std::ifstream file(std::string(LANTERN_BUILD_DIR) + "/DATA/MUSIC/LANTERN_.XM", std::ios::binary);
+    ASSERT_TRUE(file) << "DATA/MUSIC/LANTERN_.XM is missing from the build folder (target lantern-music)";
+    const music::Figures f = music::measure(std::vector<char>((std::istreambuf_iterator<char>(file)), {}));
+    double otherMelodic = 0;
+    for (const char* part : {"Bass", "Pad", "Pluck", "Echo", "Lead octave"}) otherMelodic = std::max(otherMelodic, f.share(part));
+    const double seamLevel = std::max(std::fabs(f.seamBefore - f.firstBefore), std::fabs(f.seamAfter - f.firstAfter));
+
+    struct Range { const char* what; double value, low, high; };
+    const Range ranges[] = {
+        {"seconds before the loop", f.seconds, 150, 180},
+        {"patterns", static_cast<double>(f.patterns), 12, 256},
+        {"integrated loudness (LUFS)", f.loudness, -14, -11},
+        {"true peak (dBTP)", f.truePeak, -30, -1},
+        {"share of the energy at 2-5 kHz", f.bands[2], 0.08, 1},
+        {"share of the energy above 5 kHz", f.bands[3], 0.06, 1},
+        {"side/mid over 250 Hz-2 kHz", f.sideMidMiddle, 0.5, 2},
+        {"side/mid below 250 Hz", f.sideMidLow, 0, 0.15},
+        {"the lead against the loudest other melodic part (dB)", 10 * std::log10(f.share("Lead") / otherMelodic), 0, 30},
+        {"loudest against quietest section after the intro (dB)", f.levelSpread(), 6, 40},
+        {"16-bar sections playing what the one before played", static_cast<double>(f.alikeSections), 0, 0},
+        {"mix level at the seam against the first way in (dB)", seamLevel, 0, 1.5},
+        {"largest step at the seam against the first way in", f.seamStep / f.firstStep, 0, 1.5},
+    };
+    for (const Range& r : ranges) {
+        EXPECT_GE(r.value, r.low) << r.what;
+        EXPECT_LE(r.value, r.high) << r.what;
+    }
 }
 
 // The pad layer alone, through the song and on past its loop: a bar must not start in a dip, as it would if the

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
+
 namespace {
 
 // The channels as the composer lays them out.
-constexpr int Kick = 0, Snare = 1, Hats = 2, Lead = 4, Echo = 5, Pad = 7, PadVoices = 3;
+constexpr int Kick = 0, Snare = 1, Hats = 2, Lead = 5, Echo = 6, Pad = 9;
 constexpr int Rate = 48000;
 constexpr int RowsPerBar = 16;
 
@@ -151,94 +152,13 @@ void echoClashes(const openmpt::module& m, const Render& echo) {
     std::printf("\n");
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        std::complex<double> w(std::cos(-2 * M_PI / static_cast<double>(len)), std::sin(-2 * M_PI / static_cast<double>(len)));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wk(1);
-            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
-                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
-// Share of the mix's energy above `hz`, both sides, Hann-windowed blocks.
-double shareAbove(const Render& r, double hz) {
-    constexpr size_t N = 4096;
-    double high = 0, total = 0;
-    std::vector<std::complex<double>> a(N);
-    for (const std::vector<float>* side : {&r.left, &r.right}) {
-        for (size_t at = 0; at + N <= side->size(); at += N / 2) {
-            for (size_t i = 0; i < N; ++i)
-                a[i] = (*side)[at + i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / N));
-            fft(a);
-            for (size_t k = 1; k < N / 2; ++k) {
-                double p = std::norm(a[k]);
-                total += p;
-                if (static_cast<double>(k) * Rate / N >= hz) high += p;
-            }
-        }
-    }
-    return high / total;
-}
-
-void mix(const Render& r) {
-    double peak = 0, mid = 0, side = 0;
-    for (size_t i = 0; i < r.left.size(); ++i) {
-        peak = std::max({peak, std::fabs(static_cast<double>(r.left[i])), std::fabs(static_cast<double>(r.right[i]))});
-        double m = (r.left[i] + r.right[i]) / 2.0, s = (r.left[i] - r.right[i]) / 2.0;
-        mid += m * m;
-        side += s * s;
-    }
-    std::printf("Mix: peak %.3f (%.1f dB below full scale), %.1f%% of the energy above 5 kHz, side/mid RMS %.3f "
-                "(1/%.1f), %.1f s\n",
-                peak, -20 * std::log10(peak), 100 * shareAbove(r, 5000), std::sqrt(side / mid),
-                std::sqrt(mid / side), static_cast<double>(r.left.size()) / Rate);
-}
-
-// The loop's seam against the song's first way into the same pattern (from the intro, which ends as the last
-// pattern does): the mix level in the 200 ms before and after each, and the largest step between two frames near
-// the seam against the largest anywhere.
-void seam(const Render& r, int restart) {
-    size_t first = 0, loop = 0;
-    for (size_t i = 1; i < r.rows.size(); ++i)
-        if (r.rows[i].order == restart && r.rows[i].row == 0 && r.rows[i - 1].order != restart) {
-            size_t& at = r.rows[i - 1].order == restart - 1 ? first : loop;
-            if (at == 0) at = r.rows[i].frame;
-        }
-    if (first == 0 || loop == 0) {
-        std::printf("Loop: the song never looped\n");
-        return;
-    }
-    double nearStep = 0, anywhere = 0;
-    for (size_t i = 1; i < r.left.size(); ++i) {
-        double step = std::max(std::fabs(r.left[i] - r.left[i - 1]), std::fabs(r.right[i] - r.right[i - 1]));
-        anywhere = std::max(anywhere, step);
-        if (i + ms(5) > loop && i < loop + ms(5)) nearStep = std::max(nearStep, step);
-    }
-    std::printf("Loop at %.2f s: mix %.1f dB before and %.1f dB after (first way in at %.2f s: %.1f and %.1f dB); "
-                "largest step between frames within 5 ms of it %.3f, anywhere %.3f\n",
-                static_cast<double>(loop) / Rate, levelDb(r, loop - ms(200), ms(200)), levelDb(r, loop, ms(200)),
-                static_cast<double>(first) / Rate, levelDb(r, first - ms(200), ms(200)), levelDb(r, first, ms(200)),
-                nearStep, anywhere);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("Usage: %s MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
-                    "prints its levels, balance, echo and loop figures.\n", argv[0]);
+                    "prints its pads, echo and drums, its length, loudness and true peak, spectrum and stereo, the\n"
+                    "parts' shares, each section's level and brightness, repeats and the loop's seam.\n", argv[0]);
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {
@@ -268,8 +188,7 @@ int main(int argc, char** argv) {
                     levelDb(snare, 0, snare.left.size()) - levelDb(kick, 0, kick.left.size()),
                     levelDb(hats, 0, hats.left.size()) - levelDb(kick, 0, kick.left.size()));
 
-        mix(render(bytes, {}, 1));
-        seam(render(bytes, {}, 2), restart);
+        music::print(music::measure(bytes), stdout);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;

@@ -36,5 +36,8 @@ endif()
 add_custom_target(lantern-music ALL DEPENDS ${LANTERN_MUSIC_FILE})
 
 # Prints the figures that README.md quotes: `lantern-measure-music DATA/MUSIC/LANTERN_.XM`.
+# The figures themselves are a library the tests hold to their ranges.
+add_library(lantern-music-figures STATIC ${CMAKE_CURRENT_LIST_DIR}/figures.cpp)
+target_link_libraries(lantern-music-figures PUBLIC PkgConfig::OPENMPT lantern-loudness)
 add_executable(lantern-measure-music ${CMAKE_CURRENT_LIST_DIR}/measure.cpp)
-target_link_libraries(lantern-measure-music PRIVATE PkgConfig::OPENMPT)
+target_link_libraries(lantern-measure-music PRIVATE lantern-music-figures)
