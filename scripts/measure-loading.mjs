@@ -18,7 +18,7 @@ const Networks = [
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 const server = await serve(site);
 try {
-  console.log('network    first picture   start prompt   in by then   all files');
+  console.log('network    first picture   start prompt   bytes');
   for (const { name, latency, down, up } of Networks) {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
       hasTouch: true, isMobile: true });
@@ -28,8 +28,8 @@ try {
     await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
     await cdp.send('Network.emulateNetworkConditions',
       { offline: false, latency, downloadThroughput: down, uploadThroughput: up });
-    let pageBytes = 0, allBytes = 0;
-    cdp.on('Network.loadingFinished', ({ encodedDataLength }) => { allBytes += encodedDataLength; });
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', ({ encodedDataLength }) => { bytes += encodedDataLength; });
     await page.goto(server.url, { waitUntil: 'commit' });
     await page.waitForSelector('#loading:not([hidden])');
     const firstPaint = await page.evaluate(() => new Promise(done => {
@@ -40,12 +40,10 @@ try {
       };
       look();
     }));
-    pageBytes = allBytes;
     await page.waitForSelector('#prompt:not([hidden])', { timeout: 300000 });
     const prompt = await page.evaluate(() => performance.now());
-    const kB = bytes => `${(bytes / 1000).toFixed(0)} kB`.padStart(10);
     console.log(`${name.padEnd(10)} ${`${(firstPaint / 1000).toFixed(2)} s`.padStart(13)}   ${
-      `${(prompt / 1000).toFixed(2)} s`.padStart(12)}  ${kB(pageBytes)}  ${kB(allBytes)}`);
+      `${(prompt / 1000).toFixed(2)} s`.padStart(12)}   ${(bytes / 1000).toFixed(0)} kB`);
     await context.close();
   }
 } finally {

@@ -349,6 +349,7 @@ async function fetchCounted(name) {
   const response = await fetch(name);
   if (!response.ok) throw new Error(`${response.url}: HTTP ${response.status} ${response.statusText}`);
   if (!bytes.total) bytes.total = Number(response.headers.get('content-length')) || 0;
+  if (!response.body) return response.arrayBuffer();  // a browser without streams: no count, the bytes all the same
   const reader = response.body.getReader(), chunks = [];
   for (;;) {
     const { done, value } = await reader.read();

@@ -59,6 +59,7 @@ function unpackText(pak) {
 function captions() {
   const table = readFileSync(join(options.host, 'generated/caption_table.cpp'), 'latin1');
   const entries = [...table.matchAll(/^\s*\{((?:\s*"(?:[^"\\]|\\.)*")+)\s*,\s*-?\d+\s*,\s*-?\d+\s*\},?$/gm)];
+  if (entries.length === 0) throw new Error(`no captions found in ${options.host}/generated/caption_table.cpp`);
   const bytes = entries.map(([, literals]) => Buffer.from(
     [...literals.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map(([, body]) => body.replace(/\\(x[0-9A-Fa-f]{1,2}|.)/g,
       (_, escape) => (escape[0] === 'x' ? String.fromCharCode(parseInt(escape.slice(1), 16)) : escape))).join(''),
