@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # lantern-make as the README walks a maker through it, in a folder outside the repository: a new invitation
-# folder, a changed page, caption, photo and credits, one command; then the page again, and only that is made anew.
+# folder, a changed page, caption, photo and credits, one command; then the page again, and only that is made anew;
+# then the preview: --watch on the page a save changed, --show on a photo.
 BIN=$1
 set -euo pipefail
 if [ "${SANITIZED:-OFF}" = ON ]; then
   echo "make: skipped (lantern-make builds its own, unsanitized program; the first pass checks it)"
   exit 0
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../e2e/lib/xvfb.bash"  # work, fail, and an X server for the preview at the end
+watch_pid=
+trap '[ -z "$watch_pid" ] || kill "$watch_pid" 2>/dev/null; cleanup' EXIT
 make=$BIN/lantern-make
 inv=$work/our-party
 cd "$work"
@@ -106,4 +107,34 @@ grep -q "^$inv/text/invite.txt:47:1: error: page 1: screen line 47 would draw ov
   fail "a page of 47 lines: $(cat err)"
 python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
   "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "a failed build changed DATA"
+
+# The preview. --watch shows the page a save changed: page 7 here.
+cp "$(dirname "$0")/../../assets/text/invite.txt" "$inv/text/invite.txt"
+start_xvfb
+export SDL_AUDIODRIVER=dummy
+"$make" "$inv" --watch > "$work/watch.log" 2>&1 &
+watch_pid=$!
+lantern_pid=$watch_pid
+wait_for_window 0
+page7=$(grep -n $'\f' "$inv/text/invite.txt" | sed -n 6p | cut -d: -f1)
+sed -i "$((page7 + 2))s/.*/ZMIANA NA SIODMEJ STRONIE/" "$inv/text/invite.txt"
+for _ in $(seq 300); do grep -q "text/invite.txt changed" "$work/watch.log" && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$out/DATA/INVITE.PAK" -nt "$inv/text/invite.txt" ] && break; sleep 0.1; done
+"$BIN/lantern-capture" --root "$out" --keys "Right@80,Right@100,Right@120,Right@140,Right@160,Right@180" \
+  --frames 220 --png 220 --out "$work/page7" > /dev/null
+wait_for_picture "$work/page7/frame-00220.png" || fail "--watch did not show page 7 after it changed: $(cat "$work/watch.log")"
+kill "$watch_pid"
+wait "$watch_pid" || true
+watch_pid=
+
+# --show --photo 3: the program on the third photo (its arrows blink: a cycle of frames).
+"$BIN/lantern-capture" --root "$out" --keys "F3@60,Right@120,Right@140" --frames 199 --png 180-199 \
+  --out "$work/photo3" > /dev/null
+"$make" "$inv" --show --photo 3 > "$work/out" 2> "$work/err" &
+lantern_pid=$!
+wait_for_window 0
+wait_for_picture "$work"/photo3/frame-*.png || fail "--show --photo 3 did not show photo 3"
+press_esc_until_exit
+[ "$status" -eq 0 ] || fail "--show ended with $status: $(cat "$work/err")"
+cmp -s "$work/out" "$inv/text/credits.txt" || fail "--show printed, at Esc: $(cat "$work/out")"
 echo "make: ok"
