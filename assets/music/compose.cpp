@@ -90,7 +90,8 @@ const Section sections[] = {
     {"chorus", "F G C Am", 64, 64, KICK_CHORUS, BACKBEAT, HATS_16, "c...............", "R.O.R.O.R.O.R.Ob",
      ARP_RUN, 26, 48, 62,
      "C6:6 A5:2 C6:4 D6:4  D6:6 B5:2 G5:4 ~A5:2 B5:2  C6:4 E6:4 G6:4 E6:2 C6:2  E6:8 ~D6:2 C6:2 A5:4"},
-    {"chorus answer", "F G E Am", 64, 64, KICK_CHORUS, BACKBEAT, HATS_16, REST, "R.O.R.O.R.O.R.Ob", ARP_RUN, 26, 48, 62, "C6:6 A5:2 C6:4 F6:4  E6:2 D6:2 B5:4 D6:4 G6:4  E6:4 D6:2 B5:2 G#5:4 B5:4  A5:12 -:4"},
+    {"chorus answer", "F G E Am", 64, 64, KICK_CHORUS, BACKBEAT, HATS_16, REST, "R.O.R.O.R.O.R.Ob", ARP_RUN, 26,
+     48, 62, "C6:6 A5:2 C6:4 F6:4  E6:2 D6:2 B5:4 D6:4 G6:4  E6:4 D6:2 B5:2 G#5:4 B5:4  A5:12 -:4"},
     {"chorus high", "F G C Am", 64, 64, KICK_CHORUS, BACKBEAT, HATS_16, "c...............", "R.O.R.O.R.O.R.Ob",
      ARP_RUN, 26, 48, 62,
      "A5:2 C6:2 F6:4 E6:2 C6:2 A5:4  B5:2 D6:2 G6:4 F6:2 D6:2 B5:4  C6:4 E6:4 G6:6 ~A6:2  G6:4 E6:4 C6:2 B5:2 A5:4"},
@@ -229,7 +230,8 @@ void addDrums(xm::Pattern& p, const char* steps, int channel, int instrument, in
         if (step == 'o') place(p, row, channel, c4, OpenHat, OpenHatVolume);
         else if (step == 'c') place(p, row, channel, c4, Crash, CrashVolume);
         else if (percussion) place(p, row, channel, xm::note(4, step == 'h' ? 7 : step == 'm' ? 2 : -3), Tom, volume);
-        else place(p, row, channel, c4, instrument, loudness ? (step - '0') * volume / 9 : step == 'X' ? volume + 12 : volume);
+        else place(p, row, channel, c4, instrument,
+                   loudness ? (step - '0') * volume / 9 : step == 'X' ? volume + 12 : volume);
     }
 }
 
@@ -324,7 +326,8 @@ std::vector<LeadNote> leadLine(const Section& s) {
     int total = 0;
     for (const std::string& item : words(s.lead)) {
         const size_t colon = item.find(':');
-        if (colon == std::string::npos || colon + 1 == item.size()) throw std::runtime_error("bad lead item \"" + item + "\"");
+        if (colon == std::string::npos || colon + 1 == item.size())
+            throw std::runtime_error("bad lead item \"" + item + "\"");
         LeadNote n;
         std::string name = item.substr(0, colon);
         n.slide = !name.empty() && name[0] == '~';
@@ -335,7 +338,8 @@ std::vector<LeadNote> leadLine(const Section& s) {
         total += n.rows;
         line.push_back(n);
     }
-    if (!line.empty() && total != Rows) throw std::runtime_error("the lead covers " + std::to_string(total) + " rows, not 64");
+    if (!line.empty() && total != Rows)
+        throw std::runtime_error("the lead covers " + std::to_string(total) + " rows, not 64");
     return line;
 }
 

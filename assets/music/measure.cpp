@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -131,6 +132,7 @@ void echoClashes(const openmpt::module& m, const Render& echo) {
     std::vector<double> rowDb;
     for (size_t i = 0; i + 1 < echo.rows.size(); ++i)  // from 5 ms into the row, past the mixer's volume ramp
         rowDb.push_back(levelDb(echo, echo.rows[i].frame + ms(5), echo.rows[i + 1].frame - echo.rows[i].frame - ms(5)));
+    if (rowDb.empty()) return;
     double loudest = *std::max_element(rowDb.begin(), rowDb.end());
     int leadNote = 0, echoNote = 0, clashes = 0;
     double worst = -200;
@@ -167,7 +169,8 @@ int main(int argc, char** argv) {
     }
     try {
         std::ifstream file(argv[1], std::ios::binary);
-        if (!file) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+        if (!file || std::filesystem::is_directory(argv[1]))
+            throw std::runtime_error(std::string("cannot read ") + argv[1]);
         std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
         openmpt::module m(bytes);
         if (bytes.size() < 68) throw std::runtime_error("too short for an XM header");
@@ -189,6 +192,9 @@ int main(int argc, char** argv) {
                     levelDb(hats, 0, hats.left.size()) - levelDb(kick, 0, kick.left.size()));
 
         music::print(music::measure(bytes), stdout);
+    } catch (const openmpt::exception& e) {
+        std::fprintf(stderr, "%s: %s: libopenmpt cannot play it: %s\n", argv[0], argv[1], e.what());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;

@@ -155,4 +155,7 @@ cmp -s expected err || fail "captions: expected $(cat expected), got: $(cat err)
 grep -qE 'plays [0-9]+:[0-9.]+, then loops back to order [0-9]+' out || fail "own module: says '$(cat out)'"
 cmp -s own.xm "$data/MUSIC/LANTERN_.XM" || fail "own module: not copied as it is"
 refused "own module: not a module" not.xm "libopenmpt cannot load it" "$BIN/lantern-own-module" photo.jpg not.xm
+# lantern-measure-music: a module it cannot read or play is one line.
+refused "measure music: no such file" none.xm "cannot read none.xm" "$BIN/lantern-measure-music" none.xm
+refused "measure music: not a module" none.xm "photo.jpg: libopenmpt cannot play it" "$BIN/lantern-measure-music" photo.jpg
 echo "tools: ok"
