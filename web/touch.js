@@ -5,6 +5,7 @@ import { Width, Height } from './layout.js';
 const PanelTop = 458;          // the panel's bar, below its amber edge, to the bottom of the picture
 const PanelKeys = ['F1', 'F2', 'F3', 'Escape'];  // one label in each quarter of the bar
 const TapSlop = 12;            // CSS pixels a tap may wander
+const HoldAfter = 300;         // ms a finger stays on a button before the key counts as held
 const SwipeShare = 0.08;       // of the picture's width, the least a swipe travels
 
 // The key of the panel label at show pixel (x, y), or null.
@@ -40,15 +41,19 @@ export function attachTouch({ box, controls, keys, live }) {
   });
 }
 
-// A button is a key: down while a finger is on it, up when the finger lifts or slides off the screen.
+// A button is a key: a touch taps it for one frame, as a quick key press is seen, since a finger rests on the
+// glass far longer than a frame and a held arrow pages every other frame. A finger that stays holds the key
+// down until it lifts or slides off the screen.
 function holdButton(button, keys, live) {
   const code = button.dataset.code;
-  let pointer = null;
+  let pointer = null, holding = 0, held = false;
   const release = () => {
     if (pointer === null) return;
     pointer = null;
+    clearTimeout(holding);
     button.classList.remove('down');
-    keys.press(code, false);
+    if (held) keys.press(code, false);
+    held = false;
   };
   button.addEventListener('pointerdown', event => {
     event.preventDefault();  // no focus ring, no text selection, no emulated mouse events
@@ -60,7 +65,11 @@ function holdButton(button, keys, live) {
     pointer = event.pointerId;
     button.setPointerCapture?.(pointer);
     button.classList.add('down');
-    keys.press(code, true);
+    keys.tap(code);
+    holding = setTimeout(() => {
+      held = true;
+      keys.press(code, true);
+    }, HoldAfter);
   });
   button.addEventListener('pointerup', release);
   button.addEventListener('pointercancel', release);

@@ -134,6 +134,17 @@ async function swipe(page, from, to) {
   await cdp.detach();
 }
 
+// A finger resting on a button for a while, as a real tap does: far longer than a show frame.
+async function fingerTap(page, selector, milliseconds) {
+  const box = await page.locator(selector).boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  const point = [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await new Promise(done => setTimeout(done, milliseconds));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
 const pictureBox = page => page.evaluate(() => document.getElementById('box').getBoundingClientRect().toJSON());
 
 // The centre of show pixel (x, y) in the page.
@@ -316,7 +327,8 @@ test('on a phone upright: buttons, a swipe, the photo tour, and a picture as wid
     await framesPass(page, { at: MainPageFrame });
 
     const steps = [
-      ['a tap on ▶: page 2', () => page.tap('#controls [data-code="ArrowRight"]'), Page2Frame],
+      ['a tap of 150 ms on ▶: page 2, not a page for every other frame',
+        () => fingerTap(page, '#controls [data-code="ArrowRight"]', 150), Page2Frame],
       ['a swipe to the left: page 3', () => swipe(page, { x: 300, y: box.y + 150 }, { x: 80, y: box.y + 160 }),
         Page3Frame],
       ['Dojazd, then ▶: photo 2 with its caption', async () => {
