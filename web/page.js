@@ -76,7 +76,9 @@ function fit() {
     Object.assign(controls.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
   }
   controls.classList.toggle('column', !place.upright);
-  element('turn').hidden = !place.upright;
+  // Only where turning the device gives a larger picture.
+  const turned = layout(window.innerHeight, window.innerWidth, ratio, touch);
+  element('turn').hidden = !place.upright || turned.picture.width <= place.picture.width;
 }
 window.addEventListener('resize', fit);
 fit();

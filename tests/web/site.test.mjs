@@ -323,6 +323,7 @@ test('on a phone upright: buttons, a swipe, the photo tour, and a picture as wid
     assert.equal(await page.textContent('#prompt'), 'tap to start');
     const box = await pictureBox(page);
     assert.ok(box.width >= 0.95 * 390, `the picture is ${box.width} CSS pixels wide`);
+    assert.equal(await page.isVisible('#turn'), true, 'a line suggests turning the phone');
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
     await framesPass(page, { at: MainPageFrame });
 
