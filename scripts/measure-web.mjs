@@ -50,7 +50,8 @@ function countPortMessages() {
 
 // Notes, from the page's animation frames, the longest time between two changes of the show frame count.
 function watchGaps() {
-  window.gaps = { last: performance.now(), frames: window.lantern.frames, longest: 0 };
+  const now = performance.now();
+  window.gaps = { last: now, frames: window.lantern.frames, longest: 0, from: now, fromFrames: window.lantern.frames };
   const look = now => {
     const g = window.gaps;
     if (window.lantern.frames !== g.frames) {
@@ -72,18 +73,21 @@ async function metrics(cdp) {
 // two frames (ms) and port messages a second.
 async function measure(page, cdp, action) {
   await page.evaluate(watchGaps);
-  const before = await metrics(cdp), frames0 = await page.evaluate(() => [window.lantern.frames, window.portMessages]);
+  const before = await metrics(cdp), messages = await page.evaluate(() => window.portMessages);
   const started = Date.now();
   await Promise.all([new Promise(done => setTimeout(done, seconds * 1000)), action?.()]);
-  const after = await metrics(cdp), frames1 = await page.evaluate(() => [window.lantern.frames, window.portMessages]);
+  const after = await metrics(cdp);
   const wall = (Date.now() - started) / 1000;
+  // Frames are counted in the page, on its own clock, so the time a throttled page takes to answer is left out.
+  const page1 = await page.evaluate(() => ({ ...window.gaps, now: performance.now(), frames: window.lantern.frames,
+    messages: window.portMessages }));
   return {
     main: (after.ThreadTime - before.ThreadTime) * 1000 / wall,
     busy: (after.TaskDuration - before.TaskDuration) * 1000 / wall,
     renderer: (after.ProcessTime - before.ProcessTime) * 1000 / wall,
-    fps: (frames1[0] - frames0[0]) / wall,
-    gap: await page.evaluate(() => window.gaps.longest),
-    messages: (frames1[1] - frames0[1]) / wall,
+    fps: (page1.frames - page1.fromFrames) * 1000 / (page1.now - page1.from),
+    gap: page1.longest,
+    messages: (page1.messages - messages) / wall,
   };
 }
 
@@ -137,7 +141,8 @@ const [siteUrl, referenceUrl] = servers.map(s => s.url);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 try {
   console.log(`${seconds} s a state; CPU in ms a second, ratios to the reference page beside the show's figures`);
-  console.log('state  cpu   page          main   ratio   rend.   ratio    busy   ratio  frames   ratio max gap  msgs/s');
+  console.log('state  cpu   page          main   ratio   rend.   ratio    busy   ratio  frames   ratio max gap' +
+    '  msgs/s');
   for (const rate of rates.split(',').map(Number)) {
     for (const state of ['text', 'photos']) {
       const reference = await open(browser, referenceUrl);

@@ -130,9 +130,10 @@ function pictureAt(memory, address, width, height) {
   return picture;
 }
 
-function show(memory, address, width, height, still) {
+// Only rows firstRow to endRow (not included) changed; the rest of the canvas stays as it is.
+function show(memory, address, width, height, firstRow, endRow, still) {
   if (!screen) return;
-  screen.putImageData(pictureAt(memory, address, width, height), 0, 0);
+  screen.putImageData(pictureAt(memory, address, width, height), 0, 0, 0, firstRow, width, endRow - firstRow);
   if (!still) countShowFrame();
 }
 

@@ -6,11 +6,21 @@
 
 #include "display/console.h"
 
+// Rows [first, end) of a frame.
+struct RowSpan {
+    int first = 0;
+    int end = 0;
+    bool operator==(const RowSpan&) const = default;
+};
+
 class LastFrame {
 public:
     // Keeps the frame and says whether it differs from the one kept before (always, after forget). A frame drawn
     // exactly as the kept one (equal known records) is the same without a look at its pixels.
     bool replace(const Rgb565* pixels, int width, int height, const DrawingRecord* record = nullptr);
+    // The rows the last replace found changed, from the first to the last that differs; every row when there was
+    // nothing to compare with, none when it changed nothing. A screen that needs only those can skip the rest.
+    RowSpan changedRows() const { return changed_; }
     void forget() {
         held_ = false;
         record_.lose();
@@ -21,4 +31,5 @@ private:
     std::vector<Rgb565> pixels_;
     bool held_ = false;
     DrawingRecord record_;
+    RowSpan changed_;
 };

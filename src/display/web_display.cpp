@@ -14,8 +14,8 @@
 // the program's memory, which the page's canvas reads without a copy of its own.
 EM_JS(int, pageOpenScreen, (int width, int height), { return Module.page.openScreen(width, height) ? 1 : 0; });
 EM_JS(void, pageSetTitle, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
-EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int still),
-      { Module.page.show(HEAPU8.buffer, rgba, width, height, still != 0); });
+EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int firstRow, int endRow, int still),
+      { Module.page.show(HEAPU8.buffer, rgba, width, height, firstRow, endRow, still != 0); });
 EM_JS(void, pageShowUnchanged, (), { Module.page.showUnchanged(); });
 EM_JS(void, pageCloseScreen, (), { Module.page.closeScreen(); });
 EM_ASYNC_JS(void, pageNextShowFrame, (), { await Module.page.nextShowFrame(); });
@@ -38,18 +38,17 @@ const std::array<std::uint32_t, 65536>& rgbaTable() {
     return *table;
 }
 
-void expand(const Rgb565* pixels, size_t count, std::vector<std::uint32_t>& rgba) {
+void expand(const Rgb565* pixels, size_t from, size_t to, std::uint32_t* rgba) {
     const auto& table = rgbaTable();
-    rgba.resize(count);
-    for (size_t i = 0; i < count; ++i) rgba[i] = table[pixels[i]];
+    for (size_t i = from; i < to; ++i) rgba[i] = table[pixels[i]];
 }
 
 }  // namespace
 
 void showStill(const Rgb565* pixels, int width, int height) {
-    std::vector<std::uint32_t> rgba;
-    expand(pixels, static_cast<size_t>(width) * height, rgba);
-    pageShow(rgba.data(), width, height, 1);
+    std::vector<std::uint32_t> rgba(static_cast<size_t>(width) * height);
+    expand(pixels, 0, rgba.size(), rgba.data());
+    pageShow(rgba.data(), width, height, 0, height, 1);
 }
 
 bool WebDisplay::open(int width, int height) { return pageOpenScreen(width, height) != 0; }
@@ -79,14 +78,18 @@ void WebDisplay::presentDrawn(const Rgb565* pixels, int width, int height, const
     show(pixels, width, height, &record);
 }
 
-// A frame equal to the one on the canvas is counted, not drawn again.
+// A frame equal to the one on the canvas is counted, not drawn again; of a changed one, only the rows from its
+// first to its last change are expanded and drawn.
 void WebDisplay::show(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     if (!onCanvas_.replace(pixels, width, height, record)) {
         pageShowUnchanged();
         return;
     }
-    expand(pixels, static_cast<size_t>(width) * height, rgba_);
-    pageShow(rgba_.data(), width, height, 0);
+    const RowSpan rows = onCanvas_.changedRows();
+    const auto row = [width](int y) { return static_cast<size_t>(y) * width; };
+    rgba_.resize(row(height));
+    expand(pixels, row(rows.first), row(rows.end), rgba_.data());
+    pageShow(rgba_.data(), width, height, rows.first, rows.end, 0);
 }
 
 void WebDisplay::close() {

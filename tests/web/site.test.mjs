@@ -231,13 +231,20 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     await page.click('#mute');
     await heard(true);
 
-    // Sixty show frames a second, by the page's own count.
-    const frames = await page.evaluate(() => new Promise(done => {
+    // Sixty show frames a second, by the page's own count; the settled page is counted, not drawn again.
+    const { frames, draws } = await page.evaluate(() => new Promise(done => {
+      const context = document.getElementById('screen').getContext('2d'), put = context.putImageData;
+      let draws = 0;
+      context.putImageData = (...picture) => (++draws, put.apply(context, picture));
       const from = window.lantern.frames;
-      setTimeout(() => done(window.lantern.frames - from), 5000);
+      setTimeout(() => {
+        delete context.putImageData;
+        done({ frames: window.lantern.frames - from, draws });
+      }, 5000);
     }));
     console.log(`show frames in 5 s: ${frames}`);
     assert.ok(Math.abs(frames - 300) <= 6, `${frames} show frames in 5 s`);
+    assert.equal(draws, 0, 'frames equal to the one on the canvas drawn again');
 
     // F3 and three Rights (two held a few frames, one tapped): photo 4 of 9, which shows PHT5, as captured.
     await holdKey(page, 'F1', 3);
