@@ -11,19 +11,21 @@
 #include <vector>
 
 #include "app/capture.h"
+#include "app/state.h"
 #include "resources/datapath.h"
 #include "resources/png_file.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE] [--frames N] [--png LIST] [--out DIR]\n"
+    "usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--png LIST] [--out DIR]\n"
     "Runs the invitation on a console without a window and without sound, frame by frame.\n"
     "  --root DIR     the folder that holds DATA (default: the current one if it has\n"
     "                 DATA, else the installed data, as lantern does)\n"
     "  --keys SCRIPT  keys held in frames, e.g. F3@40-45,Right@80,Esc@300; @FILE reads the script from a file\n"
     "                 (line breaks and blanks separate keys too)\n"
     "                 keys: Esc F1 F2 F3 Left Right Up Down KP4 KP6 Space Enter\n"
+    "  --tour         the script of lantern-record --tour: every page, the notice, every photo, then Esc\n"
     "  --frames N     hold Esc from frame N+1 on (default: frame 600, or 600 frames after the script's last key\n"
     "                 if that is later), whatever the script holds\n"
     "  --png LIST     frames to write as OUT/frame-NNNNN.png, e.g. 1,50,100-120\n"
@@ -64,11 +66,16 @@ int main(int argc, char** argv) {
     options.root = chooseDataRoot(".", runningProgram());
     std::string out, keys, png;
     int frames = 0;
+    bool tour = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
             return 0;
+        }
+        if (arg == "--tour") {
+            tour = true;
+            continue;
         }
         if (!takesValue(arg)) return fail("unknown option " + arg + " (see --help)");
         if (i + 1 >= argc) return fail("missing value for " + arg + " (see --help)");
@@ -87,7 +94,9 @@ int main(int argc, char** argv) {
     std::string error;
     std::vector<std::pair<int, int>> pngFrames;
     std::string script;
-    if (!loadKeyScript(keys, script, error) || !parseKeyScript(script, options.keys, error) ||
+    if (tour) script = tourScript(pageCount, photoCount);
+    else if (!loadKeyScript(keys, script, error)) return fail(error);
+    if (!parseKeyScript(script, options.keys, error) ||
         !parseFrameList(png, pngFrames, error))
         return fail(error);
     if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR");

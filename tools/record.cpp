@@ -1,14 +1,19 @@
-// lantern-record: runs the invitation exactly as lantern-capture does and makes a film of it, every frame at 60
-// frames a second with the music where the program plays it, as MP4 (H.264 and AAC) and/or the sound as WAV.
+// lantern-record: runs the invitation exactly as lantern-capture does and makes films of it, every frame at 60
+// frames a second with the music where the program plays it: MP4 (H.264 and AAC), WebM (VP9 and Opus), a short
+// looping animated WebP, a poster picture, and the sound alone as WAV.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,42 +21,63 @@
 #include "app/music.h"
 #include "app/state.h"
 #include "record/film.h"
+#include "record/loudness.h"
 #include "record/wav.h"
 #include "resources/datapath.h"
+#include "resources/file_io.h"
+#include "resources/png_file.h"
 #include "sound/soundkit.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: lantern-record [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--scale N] [--out FILE]\n"
-    "                      [--wav FILE]\n"
+    "usage: lantern-record [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--scale N | --frame WxH]\n"
+    "                      [--chroma half|full] [--loudness LUFS|off] [--out FILE] [--webm FILE]\n"
+    "                      [--preview FILE] [--poster FILE] [--wav FILE] [--x264 KEY=VALUE,...]\n"
     "Runs the invitation without a window, as lantern-capture does, and films it: every frame at 60 frames a\n"
     "second (the pause at the end of loading as 18 frames of its picture), with the music from the moment the\n"
     "program starts it.\n"
-    "  --root DIR     the folder that holds DATA (default: the current one if it has\n"
-    "                 DATA, else the installed data, as lantern does)\n"
-    "  --keys SCRIPT  keys held in frames, as for lantern-capture, e.g. F3@40-45,Right@80,Esc@300\n"
-    "  --tour         every text page (about 6 s each), the notice, every photo (about 4 s each), then Esc\n"
-    "  --frames N     hold Esc from show frame N+1 on (default: as lantern-capture)\n"
-    "  --scale N      each pixel as an NxN square, 1 to 4 (default 2: 1280x960)\n"
-    "  --out FILE     the film: MP4, H.264 (yuv420p) and AAC, 48 kHz stereo\n"
-    "  --wav FILE     the sound track alone, 16-bit stereo WAV at 48 kHz\n"
-    "Without DATA/MUSIC the sound track is silent. Ctrl+C stops and writes nothing; a file is replaced only when\n"
-    "the new one is complete. Prints what the invitation prints.\n";
+    "  --root DIR       the folder that holds DATA (default: the current one if it has DATA, else the\n"
+    "                   installed data, as lantern does)\n"
+    "  --keys SCRIPT    keys held in frames, as for lantern-capture, e.g. F3@40-45,Right@80,Esc@300\n"
+    "  --tour           every text page (about 6 s each), the notice, every photo (about 4 s each), then Esc\n"
+    "  --frames N       hold Esc from show frame N+1 on (default: as lantern-capture)\n"
+    "  --scale N        each pixel as an NxN square, 1 to 4 (default 2: 1280x960)\n"
+    "  --frame WxH      a film frame of this size (even sides), e.g. 1920x1080: the picture at the largest\n"
+    "                   whole scale that fits, centred on black\n"
+    "  --chroma half    colour at half resolution (yuv420p, the default: every player shows it)\n"
+    "  --chroma full    colour at full resolution (yuv444p): exact coloured edges at odd scales, but Safari\n"
+    "                   and the hardware decoders of phones and TVs do not play it\n"
+    "  --loudness LUFS  one gain for the whole sound track so it measures LUFS (ITU-R BS.1770) with its true\n"
+    "                   peak at most -1 dBTP; off keeps the music's own level (default: -14 with --tour, else\n"
+    "                   off); the WAV follows\n"
+    "  --out FILE       the film: MP4, H.264 High and AAC, with chapters for the pages and photos\n"
+    "  --webm FILE      the film as WebM, VP9 and Opus, for a web page's <video>\n"
+    "  --preview FILE   the first 5 seconds at 640x480 as a silent looping animated WebP\n"
+    "  --poster FILE    the main page as PNG, at the film frame's size\n"
+    "  --wav FILE       the sound track alone, 16-bit stereo WAV at 48 kHz\n"
+    "  --x264 OPTIONS   the MP4's encoder options over the chosen ones, e.g. preset=ultrafast,crf=20\n"
+    "Without DATA/MUSIC the sound track is silent. Ctrl+C, SIGTERM or SIGHUP stops and writes nothing; a file\n"
+    "is replaced only when the new one is complete, keeping the old one's permissions. Prints what the\n"
+    "invitation prints.\n";
 
 constexpr int MaxScale = 4;
 constexpr int SamplesPerFrame = FilmWriter::SoundRate / FilmWriter::FrameRate;
+constexpr int FadeSamples = FilmWriter::SoundRate * 40 / 1000;  // the sound's end, so it stops without a click
+constexpr int PreviewFrames = 5 * FilmWriter::FrameRate;
+constexpr double PeakCeiling = -1.0;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void requestStop(int) { stopRequested = 1; }
+void requestStop(int signal) { stopRequested = signal; }
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "lantern-record: %s\n", message.c_str());
     return 1;
 }
 
-// A new file beside the output, renamed over it only once it is complete; removed on every other way out.
+// A new file beside the output, renamed over it only once it is complete; removed on every other way out. It
+// takes the mode of the file it replaces.
 class NewFile {
 public:
     ~NewFile() {
@@ -60,13 +86,19 @@ public:
 
     bool create(const std::string& path, std::string& error) {
         struct stat st;
-        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const bool exists = stat(path.c_str(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) {
             error = "will not replace " + path + ": not a regular file";
             return false;
         }
-        size_t slash = path.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        path_ = path;
+        if (exists) {  // the file a link names is replaced, not the link
+            char real[PATH_MAX];
+            if (realpath(path.c_str(), real) != nullptr) path_ = real;
+        }
+        size_t slash = path_.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+        std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
         std::string pattern = folder + "/." + name + ".XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
@@ -75,11 +107,14 @@ public:
             error = "cannot write " + path + ": " + std::strerror(errno);
             return false;
         }
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);  // as a file the tool opened itself would be
+        mode_t mode = st.st_mode & 07777;
+        if (!exists) {
+            mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;  // as a file the tool opened itself would be
+        }
+        fchmod(fd, mode);
         close(fd);
-        path_ = path;
         temp_ = buffer.data();
         return true;
     }
@@ -124,10 +159,12 @@ private:
     Clock::time_point start_ = Clock::now();
 };
 
-// Turns the show's presents and its pause into film frames, each with its 800 samples of sound.
-class Recording {
+// Turns the show's presents and its pause into film frames, each with its 800 samples of sound, handed to a
+// sink that answers false when it cannot take them.
+class FilmFrames {
 public:
-    Recording(FilmWriter* film, WavWriter* wav, Progress& progress) : film_(film), wav_(wav), progress_(progress) {}
+    using Sink = std::function<bool(const std::vector<Rgb565>& picture, bool same, std::int16_t* sound)>;
+    explicit FilmFrames(Sink sink) : sink_(std::move(sink)) {}
 
     void present(const std::vector<Rgb565>& picture) {
         bool same = picture == last_;
@@ -142,6 +179,7 @@ public:
     }
 
     bool failed() const { return failed_; }
+    std::int64_t count() const { return frames_; }
 
 private:
     void addFrame(bool same) {
@@ -149,24 +187,41 @@ private:
         // Until the show starts its music, and without one, the track is silent.
         if (musicPlayback == 0 || mixPlayback(musicPlayback, sound_, SamplesPerFrame) == 0)
             std::fill(std::begin(sound_), std::end(sound_), std::int16_t{0});
-        bool ok = film_ == nullptr ||
-                  (film_->addFrame(last_.data(), same) && film_->addSound(sound_, SamplesPerFrame));
-        ok = ok && (wav_ == nullptr || wav_->add(sound_, SamplesPerFrame));
-        if (!ok) {
+        if (!sink_(last_, same, sound_)) {
             failed_ = true;
-            stopRequested = 1;
+            stopRequested = SIGINT;
             return;
         }
-        progress_.update(++frames_);
+        ++frames_;
     }
 
-    FilmWriter* film_;
-    WavWriter* wav_;
-    Progress& progress_;
+    Sink sink_;
     std::vector<Rgb565> last_;
     std::int16_t sound_[2 * SamplesPerFrame] = {};
-    long frames_ = 0;
+    std::int64_t frames_ = 0;
     bool failed_ = false;
+};
+
+// The chapter the show is in at a present: loading, a text page, the notice or a photo, named as the panel
+// names the windows; empty while no window is open or opening.
+std::string chapterTitle(int present) {
+    if (present <= LoadingPresents) return "Wczytywanie";
+    int window = photoWindow.opening ? ModePhoto : noticeWindow.opening ? ModeNotice : textWindow.opening ? ModeText : screenMode;
+    switch (window) {
+    case ModeText: return "Zaproszenie " + std::to_string(pageNumber) + "/" + std::to_string(pageCount);
+    case ModeNotice: return "English";
+    case ModePhoto: return "Dojazd " + std::to_string(photoNumber) + "/" + std::to_string(photoCount);
+    default: return "";
+    }
+}
+
+struct Options {
+    CaptureOptions capture;
+    std::string out, webm, preview, poster, wav, x264;
+    FilmFrame frame = FilmFrame::scaled(2);
+    bool fullChroma = false;
+    bool loudness = false;
+    double target = -14;
 };
 
 bool parseCount(const std::string& value, long low, long high, int& out) {
@@ -178,79 +233,249 @@ bool parseCount(const std::string& value, long low, long high, int& out) {
     return true;
 }
 
+bool parseLoudness(const std::string& value, Options& o) {
+    if (value == "off") {
+        o.loudness = false;
+        return true;
+    }
+    char* end = nullptr;
+    double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != 0 || !(v >= -70 && v <= -1)) return false;
+    o.loudness = true;
+    o.target = v;
+    return true;
+}
+
 bool takesValue(const std::string& option) {
-    for (const char* known : {"--root", "--keys", "--out", "--wav", "--frames", "--scale"})
+    for (const char* known : {"--root", "--keys", "--out", "--wav", "--webm", "--preview", "--poster", "--frames",
+                              "--scale", "--frame", "--chroma", "--loudness", "--x264"})
         if (option == known) return true;
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    CaptureOptions options;
-    options.root = chooseDataRoot(".", runningProgram());
-    std::string keys, out, wavPath;
-    bool tour = false, haveKeys = false;
-    int scale = 2;
+// Parses the command line into o; an empty answer means go on, else it is the message (or "-" after --help).
+std::string parseArguments(int argc, char** argv, Options& o) {
+    std::string keys;
+    bool tour = false, haveKeys = false, haveScale = false, haveFrame = false, haveLoudness = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
-            return 0;
+            return "-";
         }
         if (arg == "--tour") {
             tour = true;
             continue;
         }
-        if (!takesValue(arg)) return fail("unknown option " + arg + " (see --help)");
-        if (i + 1 >= argc) return fail("missing value for " + arg + " (see --help)");
+        if (!takesValue(arg)) return "unknown option " + arg + " (see --help)";
+        if (i + 1 >= argc) return "missing value for " + arg + " (see --help)";
         std::string value = argv[++i];
-        if (arg == "--root") options.root = value;
+        int scale = 0, width = 0, height = 0;
+        std::string error;
+        if (arg == "--root") o.capture.root = value;
         else if (arg == "--keys") keys = value, haveKeys = true;
-        else if (arg == "--out") out = value;
-        else if (arg == "--wav") wavPath = value;
+        else if (arg == "--out") o.out = value;
+        else if (arg == "--wav") o.wav = value;
+        else if (arg == "--webm") o.webm = value;
+        else if (arg == "--preview") o.preview = value;
+        else if (arg == "--poster") o.poster = value;
+        else if (arg == "--x264") o.x264 = value;
         else if (arg == "--frames") {
-            if (!parseCount(value, 1, 10000000, options.frames))
-                return fail("--frames wants a positive number, not '" + value + "'");
+            if (!parseCount(value, 1, 10000000, o.capture.frames)) return "--frames wants a positive number, not '" + value + "'";
         } else if (arg == "--scale") {
-            if (!parseCount(value, 1, MaxScale, scale)) return fail("--scale wants 1 to 4, not '" + value + "'");
+            if (!parseCount(value, 1, MaxScale, scale)) return "--scale wants 1 to 4, not '" + value + "'";
+            o.frame = FilmFrame::scaled(scale);
+            haveScale = true;
+        } else if (arg == "--frame") {
+            char x = 0, extra = 0;
+            if (std::sscanf(value.c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3 || (x != 'x' && x != 'X') ||
+                width > 7680 || height > 4320)
+                return "--frame wants WxH up to 7680x4320, e.g. 1920x1080, not '" + value + "'";
+            if (!FilmFrame::fit(width, height, o.frame, error)) return "--frame: " + error;
+            haveFrame = true;
+        } else if (arg == "--chroma") {
+            if (value != "half" && value != "full") return "--chroma wants half or full, not '" + value + "'";
+            o.fullChroma = value == "full";
+        } else if (arg == "--loudness") {
+            if (!parseLoudness(value, o)) return "--loudness wants off or a level in LUFS from -70 to -1, not '" + value + "'";
+            haveLoudness = true;
         }
     }
-    if (tour && haveKeys) return fail("--tour and --keys exclude each other");
-    if (out.empty() && wavPath.empty()) return fail("nothing to write: give --out FILE, --wav FILE or both");
-    if (out == wavPath) return fail("--out and --wav name the same file");
+    if (tour && haveKeys) return "--tour and --keys exclude each other";
+    if (haveScale && haveFrame) return "--scale and --frame exclude each other";
+    if (tour && !haveLoudness) o.loudness = true;
+    std::vector<std::string> outputs;
+    for (const std::string* path : {&o.out, &o.webm, &o.preview, &o.poster, &o.wav})
+        if (!path->empty()) outputs.push_back(*path);
+    if (outputs.empty()) return "nothing to write: give --out, --webm, --preview, --poster or --wav";
+    std::sort(outputs.begin(), outputs.end());
+    if (std::adjacent_find(outputs.begin(), outputs.end()) != outputs.end()) return "two outputs name the same file";
     std::string error, script = tour ? tourScript(pageCount, photoCount) : "";
-    if (!tour && (!loadKeyScript(keys, script, error))) return fail(error);
-    if (!parseKeyScript(script, options.keys, error)) return fail(error);
+    if (!tour && !loadKeyScript(keys, script, error)) return error;
+    if (!parseKeyScript(script, o.capture.keys, error)) return error;
+    return "";
+}
 
-    NewFile filmFile, wavFile;
-    FilmWriter film;
-    WavWriter wav;
-    if (!out.empty() && (!filmFile.create(out, error) || !film.open(filmFile.temp(), scale)))
-        return fail(error.empty() ? film.error() : error);
-    if (!wavPath.empty() && (!wavFile.create(wavPath, error) || !wav.open(wavFile.temp(), FilmWriter::SoundRate)))
-        return fail(error.empty() ? wav.error() : error);
+// What the first run learns: the film's length and chapters, the sound's loudness, the poster's picture.
+struct Survey {
+    std::int64_t frames = 0;
+    std::vector<Chapter> chapters;
+    Loudness loudness;
+    std::vector<Rgb565> poster;
+};
 
-    const int pauseFrames = 300 * FilmWriter::FrameRate / 1000;
-    Progress progress(expectedPresents(options) + pauseFrames);
-    Recording recording(out.empty() ? nullptr : &film, wavPath.empty() ? nullptr : &wav, progress);
+int runShow(CaptureOptions options, FilmFrames& frames, const std::function<void(int)>& onPresent) {
     options.recordFrames = false;
     options.stop = &stopRequested;
-    options.onFrame = [&](int, const std::vector<Rgb565>& picture) { recording.present(picture); };
-    options.onDelay = [&](int milliseconds) { recording.pause(milliseconds); };
+    options.onFrame = [&](int present, const std::vector<Rgb565>& picture) {
+        onPresent(present);
+        frames.present(picture);
+    };
+    options.onDelay = [&](int milliseconds) { frames.pause(milliseconds); };
     setRepeatableMix(true);
-    CaptureResult result = runCapture(options);
-    progress.end();
+    return runCapture(options).exitCode;
+}
 
-    if (recording.failed()) return fail(!film.error().empty() ? film.error() : wav.error());
+// Holds back what the show prints to standard output, so its lines come once, from the run that films; a
+// failed run's lines are shown.
+class HeldOutput {
+public:
+    HeldOutput() {
+        std::fflush(stdout);
+        held_ = std::tmpfile();
+        saved_ = held_ != nullptr ? dup(STDOUT_FILENO) : -1;
+        if (saved_ >= 0) dup2(fileno(held_), STDOUT_FILENO);
+    }
+    ~HeldOutput() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        if (show_) {
+            std::rewind(held_);
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, held_)) > 0;) std::fwrite(chunk, 1, n, stdout);
+        }
+        std::fclose(held_);
+    }
+    void show() { show_ = true; }
+
+private:
+    std::FILE* held_ = nullptr;
+    int saved_ = -1;
+    bool show_ = false;
+};
+
+Survey survey(const Options& o, int& exitCode) {
+    HeldOutput output;
+    Survey s;
+    LoudnessMeter meter;
+    bool posterTaken = false, mainPage = false;
+    FilmFrames frames([&](const std::vector<Rgb565>& picture, bool, std::int16_t* sound) {
+        meter.add(sound, SamplesPerFrame);
+        if (!posterTaken) s.poster = picture;
+        posterTaken = posterTaken || mainPage;
+        return true;
+    });
+    exitCode = runShow(o.capture, frames, [&](int present) {
+        std::string title = chapterTitle(present);
+        if (!title.empty() && (s.chapters.empty() || s.chapters.back().title != title))
+            s.chapters.push_back(Chapter{frames.count(), title});
+        // The main page: the first picture with the text window fully open.
+        mainPage = present > LoadingPresents && screenMode != ModeNone;
+    });
+    s.frames = frames.count();
+    s.loudness = meter.result();
+    if (exitCode != 0) output.show();
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, requestStop);
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write, which removes the unfinished file
+    Options o;
+    o.capture.root = chooseDataRoot(".", runningProgram());
+    std::string message = parseArguments(argc, argv, o);
+    if (message == "-") return 0;
+    if (!message.empty()) return fail(message);
+    std::string error;
+    if (!o.poster.empty() && !checkOutputPath(o.poster, "", error)) return fail(error);
+
+    int exitCode = 0;
+    Survey plan = survey(o, exitCode);
     if (stopRequested) {
         fail("stopped; nothing written");
-        return 128 + SIGINT;
+        return 128 + stopRequested;
     }
-    if (result.exitCode != 0) return fail("the invitation did not start; nothing written");
-    if (!out.empty() && (!film.finish() || !filmFile.commit(error))) return fail(error.empty() ? film.error() : error);
-    if (!wavPath.empty() && (!wav.finish() || !wavFile.commit(error))) return fail(error.empty() ? wav.error() : error);
+    if (exitCode != 0 || plan.frames == 0) return fail("the invitation did not start; nothing written");
+    const double gain = o.loudness ? decibelsToFactor(loudnessGain(plan.loudness, o.target, PeakCeiling)) : 1.0;
+
+    FilmSettings settings;
+    settings.frame = o.frame;
+    settings.fullChroma = o.fullChroma;
+    settings.chapters = plan.chapters;
+    settings.frames = plan.frames;
+    NewFile filmFile, webmFile, previewFile, wavFile;
+    FilmWriter film, webm, preview;
+    WavWriter wav;
+    auto openFilm = [&](const std::string& path, NewFile& file, FilmWriter& writer, FilmSettings s) {
+        return path.empty() || (file.create(path, error) && writer.open(file.temp(), s)) ||
+               (error.empty() && (error = writer.error(), false));
+    };
+    FilmSettings mp4 = settings, vp9 = settings, webp;
+    mp4.encoderOptions = o.x264;
+    vp9.format = FilmFormat::WebM;
+    webp.format = FilmFormat::AnimatedWebP;
+    webp.frame = FilmFrame::scaled(1);
+    if (!openFilm(o.out, filmFile, film, mp4) || !openFilm(o.webm, webmFile, webm, vp9) ||
+        !openFilm(o.preview, previewFile, preview, webp))
+        return fail(error);
+    if (!o.wav.empty() && (!wavFile.create(o.wav, error) || !wav.open(wavFile.temp(), FilmWriter::SoundRate)))
+        return fail(error.empty() ? wav.error() : error);
+
+    Progress progress(static_cast<long>(plan.frames));
+    const std::int64_t totalSamples = plan.frames * SamplesPerFrame;
+    std::int64_t sample = 0;
+    FilmFrames frames([&](const std::vector<Rgb565>& picture, bool same, std::int16_t* sound) {
+        for (int i = 0; i < SamplesPerFrame; ++i, ++sample) {
+            double level = gain * std::clamp(static_cast<double>(totalSamples - sample) / FadeSamples, 0.0, 1.0);
+            for (int c = 0; c < 2; ++c) {
+                std::int16_t& v = sound[2 * i + c];
+                v = static_cast<std::int16_t>(std::clamp<long>(std::lround(v * level), -32768, 32767));
+            }
+        }
+        bool ok = o.out.empty() || (film.addFrame(picture.data(), same) && film.addSound(sound, SamplesPerFrame));
+        ok = ok && (o.webm.empty() || (webm.addFrame(picture.data(), same) && webm.addSound(sound, SamplesPerFrame)));
+        ok = ok && (o.preview.empty() || sample > PreviewFrames * SamplesPerFrame || preview.addFrame(picture.data(), same));
+        ok = ok && (o.wav.empty() || wav.add(sound, SamplesPerFrame));
+        progress.update(sample / SamplesPerFrame);
+        return ok;
+    });
+    exitCode = runShow(o.capture, frames, [](int) {});
+    progress.end();
+
+    if (frames.failed()) {
+        for (const std::string* e : {&film.error(), &webm.error(), &preview.error(), &wav.error()})
+            if (!e->empty()) return fail(*e);
+    }
+    if (!stopRequested && exitCode != 0) return fail("the invitation did not start; nothing written");
+    // Every file complete before any replaces its old one.
+    auto complete = [&](const std::string& path, FilmWriter& writer) {
+        return path.empty() || writer.finish() || (error = writer.error(), false);
+    };
+    bool ok = !stopRequested && complete(o.out, film) && complete(o.webm, webm) && complete(o.preview, preview) &&
+              (o.wav.empty() || wav.finish() || (error = wav.error(), false));
+    std::vector<std::uint8_t> poster;
+    if (ok && !o.poster.empty()) poster = composeRgb(plan.poster.data(), o.frame);
+    if (stopRequested) {
+        fail("stopped; nothing written");
+        return 128 + stopRequested;
+    }
+    if (!ok) return fail(error);
+    for (auto [path, file] : {std::pair{&o.out, &filmFile}, {&o.webm, &webmFile}, {&o.preview, &previewFile}, {&o.wav, &wavFile}})
+        if (!path->empty() && !file->commit(error)) return fail(error);
+    if (!o.poster.empty() && !writePngRgb(o.poster, poster.data(), o.frame.width, o.frame.height, error)) return fail(error);
     return 0;
 }

@@ -1,36 +1,46 @@
 #include "record/film.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
+#include <deque>
+#include <thread>
 
+#include "record/h264_repeat.h"
 #include "resources/png_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 namespace {
 
-constexpr std::int64_t SoundBitRate = 192000;
-// Pictures of flat colour and 8x8 text, most of them the same as the one before. x264 spends about the same on
-// a repeated frame as on a changed one, so the fastest preset sets the recording speed (four times real time on
-// one core here, against a little over two with the next one up), for a film about a fifth larger. The
-// deblocking filter would soften the letters' one-pixel strokes, so it stays off; at this quality they stay
-// sharp (about 42 dB against the show's own frames).
-constexpr const char* VideoQuality = "18";
-constexpr const char* VideoPreset = "ultrafast";
-constexpr const char* VideoParameters = "no-deblock=1";
+constexpr std::int64_t AacBitRate = 128000, OpusBitRate = 128000;
+// A seek decodes from the keyframe before it; a changed picture gets one when the last is 2 s old. A still
+// stretch needs none (its frames cost nothing to decode) but gets one every 10 s all the same.
+constexpr int KeyframeSeconds = 2, LongestGopSeconds = 10;
 
-// RGB565 to 8-bit BT.709 studio-range Y, Cb and Cr, for every pixel value, the channels widened as the PNGs
-// of the capture tool show them.
-struct YuvTables {
+// Chosen by measurement on the tour (see the README, "On film"): the smallest film whose every frame stays at
+// 40 dB or more against the show's own. A constant quantiser suits a film that is mostly keyframes and fades;
+// the psychovisual tuning moves bits away from the flat areas that PSNR counts. The deblocking filter would
+// soften the letters' one-pixel strokes. No B-frames and one reference frame let repeats be written as skips.
+constexpr const char* H264Preset = "slow";
+constexpr const char* H264Tune = "psnr";
+constexpr int H264Quantiser = 16;
+constexpr const char* H264Parameters = "no-deblock=1:ipratio=1.2:bframes=0:ref=1:weightp=0";
+constexpr const char* Vp9Quality = "32";
+
+// RGB565 to 8-bit BT.709 studio-range Y, Cb and Cr, and to 32-bit RGB, for every pixel value, the channels
+// widened as the PNGs of the capture tool show them.
+struct PixelTables {
     std::array<std::uint8_t, 65536> y, cb, cr;
-    YuvTables() {
+    std::array<std::uint32_t, 65536> rgb32;
+    PixelTables() {
         for (unsigned p = 0; p < 65536; ++p) {
             std::uint8_t rgb[3];
             rgb565ToRgb8(static_cast<Rgb565>(p), rgb);
@@ -39,49 +49,96 @@ struct YuvTables {
             y[p] = static_cast<std::uint8_t>(std::lround(16 + 219 * luma));
             cb[p] = static_cast<std::uint8_t>(std::lround(128 + 224 * (b - luma) / 1.8556));
             cr[p] = static_cast<std::uint8_t>(std::lround(128 + 224 * (r - luma) / 1.5748));
+            rgb32[p] = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
         }
     }
 };
 
-const YuvTables& yuvTables() {
-    static const YuvTables tables;
+const PixelTables& pixelTables() {
+    static const PixelTables tables;
     return tables;
 }
 
-// Scales by a whole number taking the nearest pixel, so every pixel stays a sharp square; each chroma sample
-// is the mean of the four pixels it covers (with an even scale, four copies of one).
+constexpr int PaddedWidth = FilmWriter::Width + 1;  // a black column and row past the picture
+
+// For every row and column of the film frame, the picture's row or column it shows, or the black one.
+struct FrameMap {
+    std::vector<int> rows, columns;
+    explicit FrameMap(const FilmFrame& f) {
+        for (int y = 0; y < f.height; ++y) {
+            int sy = y - f.top;
+            rows.push_back(sy >= 0 && sy < FilmWriter::Height * f.scale ? sy / f.scale : FilmWriter::Height);
+        }
+        for (int x = 0; x < f.width; ++x) {
+            int sx = x - f.left;
+            columns.push_back(sx >= 0 && sx < FilmWriter::Width * f.scale ? sx / f.scale : FilmWriter::Width);
+        }
+    }
+};
+
+// The picture with a black row and column added, so every film pixel is one look-up.
+void pad(const Rgb565* in, std::vector<Rgb565>& out) {
+    out.assign(static_cast<std::size_t>(PaddedWidth) * (FilmWriter::Height + 1), 0);
+    for (int y = 0; y < FilmWriter::Height; ++y)
+        std::copy(in + y * FilmWriter::Width, in + (y + 1) * FilmWriter::Width, out.begin() + y * PaddedWidth);
+}
+
+// Fills one plane of the film frame, each pixel the table's value of the picture's pixel it shows; rows that
+// show the same picture row are copied.
+template <typename Out, typename Table>
+void fillPlane(const FrameMap& map, const std::vector<Rgb565>& padded, const Table& table, Out* plane, int stride) {
+    for (std::size_t y = 0; y < map.rows.size(); ++y) {
+        Out* line = reinterpret_cast<Out*>(reinterpret_cast<std::uint8_t*>(plane) + y * stride);
+        if (y > 0 && map.rows[y] == map.rows[y - 1]) {
+            std::copy_n(reinterpret_cast<Out*>(reinterpret_cast<std::uint8_t*>(plane) + (y - 1) * stride),
+                        map.columns.size(), line);
+            continue;
+        }
+        const Rgb565* row = padded.data() + map.rows[y] * PaddedWidth;
+        for (std::size_t x = 0; x < map.columns.size(); ++x) line[x] = table[row[map.columns[x]]];
+    }
+}
+
+// Each chroma sample of 4:2:0 is the mean of the four pixels it covers (with an even scale and offset, four
+// copies of one).
+void fillHalfChroma(const FrameMap& map, const std::vector<Rgb565>& padded, const std::array<std::uint8_t, 65536>& t,
+                    std::uint8_t* plane, int stride) {
+    for (std::size_t cy = 0; cy < map.rows.size() / 2; ++cy) {
+        const Rgb565* top = padded.data() + map.rows[2 * cy] * PaddedWidth;
+        const Rgb565* bottom = padded.data() + map.rows[2 * cy + 1] * PaddedWidth;
+        std::uint8_t* line = plane + cy * stride;
+        for (std::size_t cx = 0; cx < map.columns.size() / 2; ++cx) {
+            int a = map.columns[2 * cx], b = map.columns[2 * cx + 1];
+            line[cx] = static_cast<std::uint8_t>((t[top[a]] + t[top[b]] + t[bottom[a]] + t[bottom[b]] + 2) / 4);
+        }
+    }
+}
+
 class PictureConverter {
 public:
-    explicit PictureConverter(int scale) : scale_(scale) {
-        for (int x = 0; x < FilmWriter::Width * scale; ++x) column_.push_back(x / scale);
-    }
+    PictureConverter(const FilmFrame& frame, AVPixelFormat format) : map_(frame), format_(format) {}
 
-    void convert(const Rgb565* in, AVFrame* out) const {
-        const YuvTables& t = yuvTables();
-        const int width = FilmWriter::Width * scale_, height = FilmWriter::Height * scale_;
-        for (int sy = 0; sy < FilmWriter::Height; ++sy) {
-            const Rgb565* row = in + sy * FilmWriter::Width;
-            std::uint8_t* first = out->data[0] + static_cast<std::ptrdiff_t>(sy * scale_) * out->linesize[0];
-            for (int x = 0; x < width; ++x) first[x] = t.y[row[column_[x]]];
-            for (int k = 1; k < scale_; ++k) std::copy(first, first + width, first + k * out->linesize[0]);
+    void convert(const Rgb565* in, AVFrame* out) {
+        const PixelTables& t = pixelTables();
+        pad(in, padded_);
+        if (format_ == AV_PIX_FMT_RGB32) {
+            fillPlane(map_, padded_, t.rgb32, reinterpret_cast<std::uint32_t*>(out->data[0]), out->linesize[0]);
+            return;
         }
-        for (int cy = 0; cy < height / 2; ++cy) {
-            const Rgb565* top = in + (2 * cy / scale_) * FilmWriter::Width;
-            const Rgb565* bottom = in + ((2 * cy + 1) / scale_) * FilmWriter::Width;
-            std::uint8_t* cb = out->data[1] + static_cast<std::ptrdiff_t>(cy) * out->linesize[1];
-            std::uint8_t* cr = out->data[2] + static_cast<std::ptrdiff_t>(cy) * out->linesize[2];
-            for (int cx = 0; cx < width / 2; ++cx) {
-                Rgb565 a = top[column_[2 * cx]], b = top[column_[2 * cx + 1]];
-                Rgb565 c = bottom[column_[2 * cx]], d = bottom[column_[2 * cx + 1]];
-                cb[cx] = static_cast<std::uint8_t>((t.cb[a] + t.cb[b] + t.cb[c] + t.cb[d] + 2) / 4);
-                cr[cx] = static_cast<std::uint8_t>((t.cr[a] + t.cr[b] + t.cr[c] + t.cr[d] + 2) / 4);
-            }
+        fillPlane(map_, padded_, t.y, out->data[0], out->linesize[0]);
+        if (format_ == AV_PIX_FMT_YUV444P) {
+            fillPlane(map_, padded_, t.cb, out->data[1], out->linesize[1]);
+            fillPlane(map_, padded_, t.cr, out->data[2], out->linesize[2]);
+        } else {
+            fillHalfChroma(map_, padded_, t.cb, out->data[1], out->linesize[1]);
+            fillHalfChroma(map_, padded_, t.cr, out->data[2], out->linesize[2]);
         }
     }
 
 private:
-    int scale_;
-    std::vector<int> column_;
+    FrameMap map_;
+    AVPixelFormat format_;
+    std::vector<Rgb565> padded_;
 };
 
 std::string avError(const char* what, int code) {
@@ -90,9 +147,43 @@ std::string avError(const char* what, int code) {
     return std::string(what) + ": " + text;
 }
 
+int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 }  // namespace
 
+FilmFrame FilmFrame::scaled(int scale) {
+    return FilmFrame{FilmWriter::Width * scale, FilmWriter::Height * scale, scale, 0, 0};
+}
+
+bool FilmFrame::fit(int width, int height, FilmFrame& out, std::string& error) {
+    int scale = std::min(width / FilmWriter::Width, height / FilmWriter::Height);
+    if (scale < 1) {
+        error = "a film frame holds the whole 640x480 picture; " + std::to_string(width) + "x" +
+                std::to_string(height) + " is too small";
+        return false;
+    }
+    if (width % 2 != 0 || height % 2 != 0) {
+        error = "a film frame's sides are even numbers, not " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    // Even offsets keep every 2x2 block of colour samples inside one picture pixel at even scales.
+    out = FilmFrame{width, height, scale, (width - FilmWriter::Width * scale) / 2 & ~1,
+                    (height - FilmWriter::Height * scale) / 2 & ~1};
+    return true;
+}
+
+std::vector<std::uint8_t> composeRgb(const Rgb565* picture, const FilmFrame& frame) {
+    std::vector<Rgb565> padded;
+    pad(picture, padded);
+    std::vector<std::array<std::uint8_t, 3>> rgb(65536);
+    for (unsigned p = 0; p < 65536; ++p) rgb565ToRgb8(static_cast<Rgb565>(p), rgb[p].data());
+    std::vector<std::array<std::uint8_t, 3>> out(static_cast<std::size_t>(frame.width) * frame.height);
+    fillPlane(FrameMap(frame), padded, rgb, out.data(), frame.width * 3);
+    return std::vector<std::uint8_t>(out.front().data(), out.front().data() + out.size() * 3);
+}
+
 struct FilmWriter::Parts {
+    FilmSettings settings;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
@@ -105,6 +196,17 @@ struct FilmWriter::Parts {
     AVPacket* packet = nullptr;
     std::vector<std::int16_t> pending;  // interleaved samples not yet a whole encoder frame
     std::int64_t frames = 0;
+    std::int64_t lastKeyframe = 0;
+    // Repeated frames of an H.264 film are written as frames that skip every block, each after the encoder's
+    // packet for the frame it repeats.
+    H264Repeats repeats;
+    bool repeating = false;
+    struct Sent {
+        std::int64_t pts;
+        int repeats;
+    };
+    std::deque<Sent> sent;
+    std::string x264Parameters;
     std::int64_t samples = 0;
     bool fileOpen = false;
     bool headerWritten = false;
@@ -127,57 +229,169 @@ struct FilmWriter::Parts {
     }
     bool check(int code, const char* what) { return code >= 0 || fail(avError(what, code)); }
 
-    bool openVideo(int scale) {
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        if (codec == nullptr) return fail("this FFmpeg has no H.264 encoder (libx264)");
+    // "key=value,..." set on the encoder; a key it does not know is an error.
+    bool setOptions(AVCodecContext* codec, const std::string& list) {
+        for (std::size_t at = 0; at < list.size();) {
+            std::size_t comma = std::min(list.find(',', at), list.size());
+            std::string item = list.substr(at, comma - at);
+            at = comma + 1;
+            std::size_t equals = item.find('=');
+            if (equals == std::string::npos || equals == 0) return fail("encoder option '" + item + "' is not key=value");
+            std::string key = item.substr(0, equals), value = item.substr(equals + 1);
+            int set = av_opt_set(codec, key.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
+            if (set == AVERROR_OPTION_NOT_FOUND && settings.format == FilmFormat::Mp4) {
+                x264Parameters += ":" + item;  // one of x264's own, e.g. ipratio=1.2
+                set = av_opt_set(codec, "x264-params", x264Parameters.c_str(), AV_OPT_SEARCH_CHILDREN);
+            }
+            if (set < 0) return fail(avError(("encoder option " + key + "=" + value).c_str(), set));
+        }
+        return true;
+    }
+
+    void tagColours(AVCodecContext* codec) {
+        codec->color_range = AVCOL_RANGE_MPEG;
+        codec->colorspace = AVCOL_SPC_BT709;
+        codec->color_primaries = AVCOL_PRI_BT709;
+        codec->color_trc = AVCOL_TRC_BT709;
+    }
+
+    bool configureVideo() {
+        const bool full = settings.fullChroma;
+        switch (settings.format) {
+        case FilmFormat::Mp4:
+            video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+            av_opt_set(video->priv_data, "preset", H264Preset, 0);
+            av_opt_set(video->priv_data, "tune", H264Tune, 0);
+            av_opt_set_int(video->priv_data, "qp", H264Quantiser, 0);
+            av_opt_set(video->priv_data, "profile", full ? "high444" : "high", 0);
+            x264Parameters = H264Parameters;
+            av_opt_set(video->priv_data, "x264-params", H264Parameters, 0);
+            av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
+            video->thread_count = 0;  // x264's own count: every core
+            tagColours(video);
+            break;
+        case FilmFormat::WebM:
+            video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+            video->bit_rate = 0;  // constant quality
+            av_opt_set(video->priv_data, "crf", Vp9Quality, 0);
+            av_opt_set(video->priv_data, "deadline", "good", 0);
+            av_opt_set_int(video->priv_data, "cpu-used", 4, 0);
+            av_opt_set_int(video->priv_data, "row-mt", 1, 0);
+            av_opt_set_int(video->priv_data, "tile-columns", 2, 0);
+            video->thread_count = cores();
+            tagColours(video);
+            break;
+        case FilmFormat::AnimatedWebP:
+            video->pix_fmt = AV_PIX_FMT_RGB32;
+            break;
+        }
+        return true;
+    }
+
+    bool openVideo() {
+        const char* name = settings.format == FilmFormat::Mp4    ? "libx264"
+                           : settings.format == FilmFormat::WebM ? "libvpx-vp9"
+                                                                  : "libwebp_anim";
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (codec == nullptr) return fail(std::string("this FFmpeg has no ") + name + " encoder");
         video = avcodec_alloc_context3(codec);
-        video->width = Width * scale;
-        video->height = Height * scale;
+        if (video == nullptr) return fail("out of memory");
+        video->width = settings.frame.width;
+        video->height = settings.frame.height;
         video->time_base = AVRational{1, FrameRate};
         video->framerate = AVRational{FrameRate, 1};
-        video->pix_fmt = AV_PIX_FMT_YUV420P;
-        video->gop_size = 10 * FrameRate;
-        video->color_range = AVCOL_RANGE_MPEG;
-        video->colorspace = AVCOL_SPC_BT709;
-        video->color_primaries = AVCOL_PRI_BT709;
-        video->color_trc = AVCOL_TRC_BT709;
+        video->gop_size = LongestGopSeconds * FrameRate;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(video->priv_data, "preset", VideoPreset, 0);
-        av_opt_set(video->priv_data, "x264-params", VideoParameters, 0);
-        av_opt_set(video->priv_data, "crf", VideoQuality, 0);
-        if (!check(avcodec_open2(video, codec, nullptr), "cannot start the H.264 encoder")) return false;
+        if (!configureVideo() || !setOptions(video, settings.encoderOptions)) return false;
+        if (!check(avcodec_open2(video, codec, nullptr), "cannot start the picture encoder")) return false;
         videoStream = avformat_new_stream(format, nullptr);
         if (videoStream == nullptr) return fail("out of memory");
         videoStream->time_base = video->time_base;
         videoStream->avg_frame_rate = video->framerate;
-        if (!check(avcodec_parameters_from_context(videoStream->codecpar, video), "H.264 parameters")) return false;
+        if (!check(avcodec_parameters_from_context(videoStream->codecpar, video), "picture parameters")) return false;
+        if (settings.format == FilmFormat::Mp4 && !useRepeats()) return false;
 
         picture = av_frame_alloc();
+        if (picture == nullptr) return fail("out of memory");
         picture->format = video->pix_fmt;
         picture->width = video->width;
         picture->height = video->height;
         if (!check(av_frame_get_buffer(picture, 0), "cannot allocate a picture")) return false;
-        converter = std::make_unique<PictureConverter>(scale);
+        converter = std::make_unique<PictureConverter>(settings.frame, video->pix_fmt);
         return true;
     }
 
+    bool useRepeats() {
+        repeating = video->extradata != nullptr &&
+                    repeats.start(video->extradata, static_cast<std::size_t>(video->extradata_size));
+        if (!repeating) return true;
+        NalBytes sets = repeats.parameterSets();
+        AVCodecParameters* par = videoStream->codecpar;
+        av_freep(&par->extradata);
+        par->extradata = static_cast<std::uint8_t*>(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (par->extradata == nullptr) return fail("out of memory");
+        std::copy(sets.begin(), sets.end(), par->extradata);
+        par->extradata_size = static_cast<int>(sets.size());
+        return true;
+    }
+
+    bool writeVideo(const NalBytes& bytes, std::int64_t pts, bool key) {
+        AVPacket* out = av_packet_alloc();
+        if (out == nullptr || av_new_packet(out, static_cast<int>(bytes.size())) < 0) {
+            av_packet_free(&out);
+            return fail("out of memory");
+        }
+        std::copy(bytes.begin(), bytes.end(), out->data);
+        out->pts = out->dts = pts;
+        out->duration = 1;
+        if (key) out->flags |= AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(out, video->time_base, videoStream->time_base);
+        out->stream_index = videoStream->index;
+        int written = av_interleaved_write_frame(format, out);
+        av_packet_free(&out);
+        return check(written, "cannot write the film");
+    }
+
+    // The encoder's packet renumbered, then the repeats of its frame.
+    bool writeWithRepeats(AVPacket* encoded) {
+        NalBytes bytes(encoded->data, encoded->data + encoded->size);
+        if (!repeats.renumber(bytes)) return fail("cannot read the H.264 encoder's slices");
+        if (!writeVideo(bytes, encoded->pts, encoded->flags & AV_PKT_FLAG_KEY)) return false;
+        if (sent.empty() || sent.front().pts != encoded->pts) return fail("the H.264 encoder's frames came out of order");
+        for (int i = 1; i <= sent.front().repeats; ++i)
+            if (!writeVideo(repeats.repeat(), encoded->pts + i, false)) return false;
+        sent.pop_front();
+        return true;
+    }
+
+    bool addRepeat() {
+        if (!sent.empty()) {
+            ++sent.back().repeats;
+            return true;
+        }
+        return writeVideo(repeats.repeat(), frames, false);
+    }
+
     bool openSound() {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (codec == nullptr) return fail("this FFmpeg has no AAC encoder");
+        const bool opus = settings.format == FilmFormat::WebM;
+        const AVCodec* codec = opus ? avcodec_find_encoder_by_name("libopus") : avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (codec == nullptr) return fail(opus ? "this FFmpeg has no Opus encoder (libopus)" : "this FFmpeg has no AAC encoder");
         sound = avcodec_alloc_context3(codec);
+        if (sound == nullptr) return fail("out of memory");
         sound->sample_rate = SoundRate;
-        sound->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        sound->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
         av_channel_layout_default(&sound->ch_layout, 2);
-        sound->bit_rate = SoundBitRate;
+        sound->bit_rate = opus ? OpusBitRate : AacBitRate;
         sound->time_base = AVRational{1, SoundRate};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (!check(avcodec_open2(sound, codec, nullptr), "cannot start the AAC encoder")) return false;
+        if (!check(avcodec_open2(sound, codec, nullptr), "cannot start the sound encoder")) return false;
         soundStream = avformat_new_stream(format, nullptr);
         if (soundStream == nullptr) return fail("out of memory");
         soundStream->time_base = sound->time_base;
-        if (!check(avcodec_parameters_from_context(soundStream->codecpar, sound), "AAC parameters")) return false;
+        if (!check(avcodec_parameters_from_context(soundStream->codecpar, sound), "sound parameters")) return false;
 
         soundFrame = av_frame_alloc();
+        if (soundFrame == nullptr) return fail("out of memory");
         soundFrame->format = sound->sample_fmt;
         soundFrame->nb_samples = sound->frame_size;
         soundFrame->sample_rate = SoundRate;
@@ -185,11 +399,30 @@ struct FilmWriter::Parts {
             !check(av_frame_get_buffer(soundFrame, 0), "cannot allocate sound"))
             return false;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (!check(swr_alloc_set_opts2(&resampler, &sound->ch_layout, sound->sample_fmt, SoundRate, &stereo,
-                                       AV_SAMPLE_FMT_S16, SoundRate, 0, nullptr),
-                   "sound conversion") ||
-            !check(swr_init(resampler), "sound conversion"))
-            return false;
+        return check(swr_alloc_set_opts2(&resampler, &sound->ch_layout, sound->sample_fmt, SoundRate, &stereo,
+                                         AV_SAMPLE_FMT_S16, SoundRate, 0, nullptr),
+                     "sound conversion") &&
+               check(swr_init(resampler), "sound conversion");
+    }
+
+    bool addChapters() {
+        const auto& list = settings.chapters;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (chapter == nullptr) return fail("out of memory");
+            chapter->id = static_cast<std::int64_t>(i) + 1;
+            chapter->time_base = AVRational{1, FrameRate};
+            chapter->start = list[i].start;
+            chapter->end = i + 1 < list.size() ? list[i + 1].start : std::max(settings.frames, list[i].start + 1);
+            int count = static_cast<int>(format->nb_chapters);
+            av_dynarray_add(&format->chapters, &count, chapter);
+            format->nb_chapters = static_cast<unsigned>(count);
+            if (format->chapters == nullptr) {
+                av_free(chapter);
+                return fail("out of memory");
+            }
+            av_dict_set(&chapter->metadata, "title", list[i].title.c_str(), 0);
+        }
         return true;
     }
 
@@ -200,6 +433,12 @@ struct FilmWriter::Parts {
             int got = avcodec_receive_packet(codec, packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
             if (!check(got, "encoding")) return false;
+            if (codec == video && repeating) {
+                bool ok = writeWithRepeats(packet);
+                av_packet_unref(packet);
+                if (!ok) return false;
+                continue;
+            }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (!check(av_interleaved_write_frame(format, packet), "cannot write the film")) return false;
@@ -224,17 +463,22 @@ FilmWriter::~FilmWriter() = default;
 
 const std::string& FilmWriter::error() const { return parts_->error; }
 
-bool FilmWriter::open(const std::string& path, int scale) {
+bool FilmWriter::open(const std::string& path, const FilmSettings& settings) {
     Parts& p = *parts_;
-    if (!p.check(avformat_alloc_output_context2(&p.format, nullptr, "mp4", path.c_str()), "MP4")) return false;
+    p.settings = settings;
+    const char* container = settings.format == FilmFormat::Mp4 ? "mp4" : settings.format == FilmFormat::WebM ? "webm" : "webp";
+    if (!p.check(avformat_alloc_output_context2(&p.format, nullptr, container, path.c_str()), container)) return false;
     p.packet = av_packet_alloc();
     if (p.packet == nullptr) return p.fail("out of memory");
-    if (!p.openVideo(scale) || !p.openSound()) return false;
+    if (!p.openVideo()) return false;
+    if (settings.format != FilmFormat::AnimatedWebP && (!p.openSound() || !p.addChapters())) return false;
     if (!p.check(avio_open(&p.format->pb, path.c_str(), AVIO_FLAG_WRITE), ("cannot write " + path).c_str()))
         return false;
     p.fileOpen = true;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);  // the index goes first, so a player starts at once
+    if (settings.format == FilmFormat::Mp4)
+        av_dict_set(&options, "movflags", "+faststart", 0);  // the index goes first, so a player starts at once
+    if (settings.format == FilmFormat::AnimatedWebP) av_dict_set(&options, "loop", "0", 0);  // for ever
     int written = avformat_write_header(p.format, &options);
     av_dict_free(&options);
     p.headerWritten = written >= 0;
@@ -244,10 +488,20 @@ bool FilmWriter::open(const std::string& path, int scale) {
 bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
     Parts& p = *parts_;
     if (!p.error.empty()) return false;
-    if (!sameAsBefore || p.frames == 0) {
+    const bool first = p.frames == 0, same = sameAsBefore && !first;
+    const bool key = p.frames - p.lastKeyframe >= (same ? LongestGopSeconds : KeyframeSeconds) * FrameRate;
+    if (same && !key && p.repeating) {
+        bool ok = p.addRepeat();
+        ++p.frames;
+        return ok;
+    }
+    if (!same) {
         if (!p.check(av_frame_make_writable(p.picture), "picture")) return false;
         p.converter->convert(picture, p.picture);
     }
+    p.picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (key) p.lastKeyframe = p.frames;
+    if (p.repeating) p.sent.push_back({p.frames, 0});
     p.picture->pts = p.frames++;
     return p.encode(p.video, p.videoStream, p.picture);
 }
@@ -255,6 +509,7 @@ bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
 bool FilmWriter::addSound(const std::int16_t* frames, std::size_t count) {
     Parts& p = *parts_;
     if (!p.error.empty()) return false;
+    if (p.sound == nullptr) return true;
     p.pending.insert(p.pending.end(), frames, frames + 2 * count);
     const std::size_t whole = 2 * static_cast<std::size_t>(p.sound->frame_size);
     std::size_t used = 0;
@@ -267,10 +522,18 @@ bool FilmWriter::addSound(const std::int16_t* frames, std::size_t count) {
 bool FilmWriter::finish() {
     Parts& p = *parts_;
     if (!p.error.empty() || !p.headerWritten) return false;
-    // The encoder takes a short last frame, so the sound ends where the pictures do.
-    if (!p.pending.empty() && !p.encodeSound(p.pending.data(), static_cast<int>(p.pending.size() / 2))) return false;
-    p.pending.clear();
-    if (!p.encode(p.video, p.videoStream, nullptr) || !p.encode(p.sound, p.soundStream, nullptr)) return false;
+    if (p.sound != nullptr) {
+        // A short last sound frame, padded with silence where the encoder takes only whole ones, so the
+        // sound ends where the pictures do.
+        if (!p.pending.empty()) {
+            if (!(p.sound->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)))
+                p.pending.resize(2 * static_cast<std::size_t>(p.sound->frame_size), 0);
+            if (!p.encodeSound(p.pending.data(), static_cast<int>(p.pending.size() / 2))) return false;
+        }
+        p.pending.clear();
+        if (!p.encode(p.sound, p.soundStream, nullptr)) return false;
+    }
+    if (!p.encode(p.video, p.videoStream, nullptr)) return false;
     if (!p.check(av_write_trailer(p.format), "cannot complete the film")) return false;
     p.fileOpen = false;
     return p.check(avio_closep(&p.format->pb), "cannot write the film");

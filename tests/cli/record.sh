@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lantern-record from the outside: the film's format and length, its pictures against lantern-capture's, the
-# sound against the WAV and against the frame the music starts in, a silent track, and outputs never half made.
+# sound against the WAV and against the frame the music starts in, the other outputs (WebM, preview, poster,
+# chapters), a larger frame, full chroma, the tour's loudness, a silent track, and outputs never half made.
 set -euo pipefail
 BIN=$1
 work=$(mktemp -d)
@@ -12,12 +13,14 @@ keys="F3@120,Esc@240"            # 239 presents: the text page, then the photo t
 pause=18                         # the 300 ms pause after the last loading picture, at 60 frames a second
 film_frames=$((239 + pause))
 music_frame=$((32 + pause))      # 0-based film frame: the first picture of the main loop
-./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" >/dev/null 2>"$work/err"
+./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" --webm "$work/film.webm" \
+  --preview "$work/preview.webp" --poster "$work/poster.png" >"$work/out" 2>"$work/err"
 [ ! -s "$work/err" ] || fail "a recording wrote to standard error, which is no terminal: $(head -c 200 "$work/err")"
+[ "$(grep -c . "$work/out")" -eq 3 ] || fail "the invitation's credits should be printed once: $(cat "$work/out")"
 
 probe() { ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of default=nw=1:nk=1 "$work/film.mp4" | paste -sd' '; }
-[ "$(probe v codec_name,width,height,pix_fmt,r_frame_rate,avg_frame_rate)" = "h264 1280 960 yuv420p 60/1 60/1" ] ||
-  fail "video stream: $(probe v codec_name,width,height,pix_fmt,r_frame_rate,avg_frame_rate)"
+[ "$(probe v codec_name,profile,width,height,pix_fmt,r_frame_rate,avg_frame_rate)" = "h264 High 1280 960 yuv420p 60/1 60/1" ] ||
+  fail "video stream: $(probe v codec_name,profile,width,height,pix_fmt,r_frame_rate,avg_frame_rate)"
 [ "$(probe a codec_name,sample_rate,channels)" = "aac 48000 2" ] || fail "audio stream: $(probe a codec_name,sample_rate,channels)"
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$work/film.mp4")
 [ "$frames" -eq $film_frames ] || fail "$frames frames in the film, want $film_frames"
@@ -34,6 +37,41 @@ for pair in 20:19 32:$((31 + pause)) 100:$((99 + pause)) 200:$((199 + pause)); d
   psnr=$(compare -metric PSNR "$work/film-$show.png" "$work/ref-$show.png" null: 2>&1 || true)
   awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }' || fail "film frame $film against show frame $show: $psnr dB"
 done
+
+# Every frame decodes without a complaint (the repeats between the encoder's frames are numbered to fit).
+errors=$(ffmpeg -v error -i "$work/film.mp4" -f null - 2>&1)
+[ -z "$errors" ] || fail "the film does not decode cleanly: $(echo "$errors" | head -3)"
+
+# The WebM has every frame too; the chapters start where the windows and photos change.
+[ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm" | paste -sd' ')" = "vp9 opus" ] ||
+  fail "WebM streams: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm")"
+webm_frames=$(ffmpeg -v error -i "$work/film.webm" -map 0:v -f framemd5 - | grep -vc '^#')
+[ "$webm_frames" -eq $film_frames ] || fail "$webm_frames frames in the WebM, want $film_frames"
+chapters=$(ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$work/film.mp4" | paste -sd';')
+want="0.000000,Wczytywanie;$(awk -v f=$music_frame 'BEGIN { printf "%.6f", f / 60 }'),Zaproszenie 1/12"
+want="$want;$(awk -v f=$((119 + pause)) 'BEGIN { printf "%.6f", f / 60 }'),Dojazd 1/9"
+awk -v got="$chapters" -v want="$want" 'BEGIN {
+  n = split(got, g, ";"); m = split(want, w, ";"); if (n != m) exit 1
+  for (i = 1; i <= n; i++) { split(g[i], a, ","); split(w[i], b, ","); if (a[2] != b[2] || a[1] - b[1] > 0.002 || b[1] - a[1] > 0.002) exit 1 }
+}' || fail "chapters: $chapters; want $want"
+
+# The preview: an animated WebP that loops for ever, under 2 MB; the poster: the main page, exact.
+python3 - "$work/preview.webp" <<'PY' || fail "the preview is not a looping animated WebP under 2 MB"
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+assert d[:4] == b"RIFF" and d[8:12] == b"WEBP" and len(d) < 2e6
+chunks, at = {}, 12
+while at + 8 <= len(d):
+    tag, size = d[at:at + 4], struct.unpack("<I", d[at + 4:at + 8])[0]
+    chunks.setdefault(tag, []).append(d[at + 8:at + 8 + size])
+    at += 8 + size + (size & 1)
+assert chunks[b"VP8X"][0][0] & 2, "no animation flag"
+assert struct.unpack("<H", chunks[b"ANIM"][0][4:6])[0] == 0, "does not loop for ever"
+assert len(chunks[b"ANMF"]) > 10
+PY
+./lantern-capture --keys "$keys" --png 48 --out "$work/cap" >/dev/null
+convert "$work/cap/frame-00048.png" -scale 200% "$work/main-page.png"
+[ "$(compare -metric AE "$work/poster.png" "$work/main-page.png" null: 2>&1)" = 0 ] || fail "the poster is not the main page"
 
 # The film's sound is the WAV's, less than 1 ms apart, and the music begins with the main loop.
 ffmpeg -v error -i "$work/film.mp4" -f s16le -ac 2 -ar 48000 "$work/film.raw"
@@ -70,6 +108,36 @@ cp -r DATA/GFX DATA/INVITE.PAK "$work/quiet/DATA/"
 loudest=$(ffmpeg -v info -i "$work/quiet.mp4" -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 [ "$loudest" = "-inf" ] || awk -v v="$loudest" 'BEGIN { exit !(v < -80) }' || fail "no module: the track peaks at $loudest dB"
 
+# A 1920x1080 frame: the 1280x960 picture centred on black, as at scale 2. Full chroma at scale 3 keeps the
+# coloured edges that 4:2:0 smears across two picture pixels.
+./lantern-record --keys "Esc@80" --frame 1920x1080 --out "$work/wide.mp4" >/dev/null
+./lantern-record --keys "Esc@80" --scale 3 --chroma full --out "$work/odd.mp4" >/dev/null
+./lantern-capture --keys "Esc@80" --png 70 --out "$work/cap" >/dev/null
+[ "$(ffprobe -v error -select_streams v -show_entries stream=width,height,pix_fmt -of csv=p=0 "$work/wide.mp4")" = "1920,1080,yuv420p" ] ||
+  fail "--frame 1920x1080 gave $(ffprobe -v error -select_streams v -show_entries stream=width,height,pix_fmt -of csv=p=0 "$work/wide.mp4")"
+[ "$(ffprobe -v error -select_streams v -show_entries stream=width,pix_fmt -of csv=p=0 "$work/odd.mp4")" = "1920,yuv444p" ] ||
+  fail "--scale 3 --chroma full is not 1920 wide in yuv444p"
+ffmpeg -v error -i "$work/wide.mp4" -vf "select=eq(n\,$((69 + pause)))" -frames:v 1 "$work/wide.png"
+ffmpeg -v error -i "$work/odd.mp4" -vf "select=eq(n\,$((69 + pause))),scale=in_color_matrix=bt709:in_range=tv,format=rgb24" -frames:v 1 "$work/odd.png"
+convert "$work/cap/frame-00070.png" -scale 200% "$work/ref-wide.png"
+convert "$work/cap/frame-00070.png" -scale 300% "$work/ref-odd.png"
+convert "$work/wide.png" -crop 1280x960+320+60 +repage "$work/wide-inner.png"
+for pair in wide-inner:ref-wide odd:ref-odd; do
+  psnr=$(compare -metric PSNR "$work/${pair%:*}.png" "$work/${pair#*:}.png" null: 2>&1 || true)
+  awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }' || fail "${pair%:*} against the show's frame: $psnr dB"
+done
+border=$(convert "$work/wide.png" -crop 320x1080+0+0 +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
+awk -v b="$border" 'BEGIN { exit !(b < 0.05) }' || fail "the border beside the picture is not black ($border)"
+
+# The tour's sound, shortened, at -14 LUFS with its true peak at most -1 dBTP, in the film and in the WAV.
+./lantern-record --tour --frames 1500 --out "$work/tour.mp4" --wav "$work/tour.wav" >/dev/null
+for f in tour.mp4 tour.wav; do
+  ffmpeg -nostats -i "$work/$f" -af ebur128=peak=true -f null - 2>&1 | awk -v f=$f '
+    /^ +I:/ { i = $2 } /^ +Peak:/ { p = $2 }
+    END { if (!(i >= -14.5 && i <= -13.5 && p <= -1)) { print f ": " i " LUFS, true peak " p " dBTP"; exit 1 } }' >&2 ||
+    fail "the tour's loudness"
+done
+
 # Outputs it cannot write: one line, exit 1, nothing left behind.
 mkdir "$work/dir"
 for out in "$work/none/film.mp4" "$work/dir"; do
@@ -79,15 +147,25 @@ for out in "$work/none/film.mp4" "$work/dir"; do
   [ ! -e "$work/none" ] && [ -z "$(ls -A "$work/dir")" ] || fail "--out $out left a file"
 done
 
-# Stopped half way: the old film stays as it was and no new file is left beside it.
+# Stopped half way by any signal: the old film stays as it was, with its mode, and no new file is left beside
+# it; a replaced film keeps the old one's mode. A file size limit fails the run the same way, with one line.
 cp "$work/quiet.mp4" "$work/old.mp4"
-./lantern-record --frames 100000 --out "$work/old.mp4" >/dev/null 2>&1 &
-pid=$!
-sleep 1
-kill -INT $pid
+chmod 600 "$work/old.mp4"
+for pair in INT:130 TERM:143 HUP:129; do
+  ./lantern-record --frames 100000 --out "$work/old.mp4" --wav "$work/old.wav" >/dev/null 2>&1 &
+  pid=$!
+  sleep 1
+  kill -${pair%:*} $pid
+  status=0
+  wait $pid || status=$?
+  [ $status -eq ${pair#*:} ] || fail "SIG${pair%:*} ended the recording with $status, want ${pair#*:}"
+  cmp -s "$work/quiet.mp4" "$work/old.mp4" || fail "a stopped recording changed the old film"
+  [ -z "$(ls -A "$work" | grep '^\.')" ] || fail "SIG${pair%:*} left $(ls -A "$work" | grep '^\.')"
+done
 status=0
-wait $pid || status=$?
-[ $status -ne 0 ] || fail "a stopped recording exited 0"
-cmp -s "$work/quiet.mp4" "$work/old.mp4" || fail "a stopped recording changed the old film"
-[ -z "$(ls -A "$work" | grep '^\.')" ] || fail "a stopped recording left $(ls -A "$work" | grep '^\.')"
+(ulimit -f 200; ./lantern-record --keys "Esc@600" --out "$work/old.mp4" >/dev/null 2>"$work/err") || status=$?
+[ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a full disk: exit $status, $(cat "$work/err")"
+cmp -s "$work/quiet.mp4" "$work/old.mp4" && [ -z "$(ls -A "$work" | grep '^\.')" ] || fail "a full disk left a file"
+./lantern-record --keys "Esc@40" --out "$work/old.mp4" >/dev/null
+[ "$(stat -c %a "$work/old.mp4")" = 600 ] || fail "the replaced film's mode became $(stat -c %a "$work/old.mp4")"
 echo ok
