@@ -129,8 +129,9 @@ done
 border=$(convert "$work/wide.png" -crop 320x1080+0+0 +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
 awk -v b="$border" 'BEGIN { exit !(b < 0.05) }' || fail "the border beside the picture is not black ($border)"
 
-# The tour's sound, shortened, at -14 LUFS with its true peak at most -1 dBTP, in the film and in the WAV.
-./lantern-record --tour --frames 1500 --out "$work/tour.mp4" --wav "$work/tour.wav" >/dev/null
+# The tour's sound at -14 LUFS with its true peak at most -1 dBTP, in the film and in the WAV. The whole tour:
+# the loudness is the whole track's, and a part of it may need another gain.
+./lantern-record --tour --out "$work/tour.mp4" --wav "$work/tour.wav" >/dev/null
 for f in tour.mp4 tour.wav; do
   ffmpeg -nostats -i "$work/$f" -af ebur128=peak=true -f null - 2>&1 | awk -v f=$f '
     /^ +I:/ { i = $2 } /^ +Peak:/ { p = $2 }
