@@ -121,19 +121,28 @@ const nextShowFrame = frameClock(callback => requestAnimationFrame(callback));
 
 // The picture stays where the show expanded it, in the program's memory: the canvas reads it from there. The
 // view over it is made again only when the memory has grown (the old buffer is then gone) or the picture moved.
+// A still's memory is freed once it is shown, so the still is kept as a copy.
 let picture = null;
-function pictureAt(memory, address, width, height) {
+function pictureAt(memory, address, width, height, still) {
   const data = picture?.data;
-  if (!data || data.buffer !== memory || data.byteOffset !== address || picture.width !== width ||
-      picture.height !== height)
-    picture = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width, height);
+  if (still || !data || data.buffer !== memory || data.byteOffset !== address || picture.width !== width ||
+      picture.height !== height) {
+    const view = new Uint8ClampedArray(memory, address, width * height * 4);
+    picture = new ImageData(still ? view.slice() : view, width, height);
+  }
   return picture;
 }
+
+// A canvas whose context the browser lost comes back blank, and the show sends only frames that change: the
+// picture it last had is put back.
+canvas.addEventListener('contextrestored', () => {
+  if (screen && picture?.data.length) screen.putImageData(picture, 0, 0);
+});
 
 // Only rows firstRow to endRow (not included) changed; the rest of the canvas stays as it is.
 function show(memory, address, width, height, firstRow, endRow, still) {
   if (!screen) return;
-  screen.putImageData(pictureAt(memory, address, width, height), 0, 0, 0, firstRow, width, endRow - firstRow);
+  screen.putImageData(pictureAt(memory, address, width, height, still), 0, 0, 0, firstRow, width, endRow - firstRow);
   if (!still) countShowFrame();
 }
 

@@ -245,6 +245,14 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     console.log(`show frames in 5 s: ${frames}`);
     assert.ok(Math.abs(frames - 300) <= 6, `${frames} show frames in 5 s`);
     assert.equal(draws, 0, 'frames equal to the one on the canvas drawn again');
+    // A canvas the browser lost and gave back blank gets its picture again, though no frame changes.
+    const settled = await snapshot(page);
+    await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+      canvas.dispatchEvent(new Event('contextrestored'));
+    });
+    assert.ok((await snapshot(page)).rgb.equals(settled.rgb), 'the picture put back on a restored canvas');
 
     // F3 and three Rights (two held a few frames, one tapped): photo 4 of 9, which shows PHT5, as captured.
     await holdKey(page, 'F1', 3);
