@@ -274,8 +274,9 @@ struct FilmWriter::Parts {
             video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
             video->bit_rate = 0;  // constant quality
             av_opt_set(video->priv_data, "crf", Vp9Quality, 0);
-            av_opt_set(video->priv_data, "deadline", "good", 0);
-            av_opt_set_int(video->priv_data, "cpu-used", 4, 0);
+            // Its fastest speed: on the tour a quarter of the time of the "good" one at 4, for a fifth more bytes.
+            av_opt_set(video->priv_data, "deadline", "realtime", 0);
+            av_opt_set_int(video->priv_data, "cpu-used", 8, 0);
             av_opt_set_int(video->priv_data, "row-mt", 1, 0);
             av_opt_set_int(video->priv_data, "tile-columns", 2, 0);
             video->thread_count = cores();

@@ -97,6 +97,18 @@ if abs(best) >= 48:
     sys.exit("the film's sound is %d samples off the WAV's" % best)
 PY
 
+# The sound fades out over its last 40 ms instead of stopping at full level.
+python3 - "$work/sound.wav" <<'PY' || fail "the sound does not fade out at its end"
+import struct, sys, wave
+w = wave.open(sys.argv[1])
+s = struct.unpack("<%dh" % (2 * w.getnframes()), w.readframes(w.getnframes()))
+def loudest(a, b):
+    return max(abs(v) for v in s[2 * a:2 * b])
+end = len(s) // 2
+assert loudest(end - 4800, end - 1920) > 1000, "no music at the end to fade"
+assert loudest(end - 480, end) < loudest(end - 4800, end - 1920) / 4 and loudest(end - 8, end) < 200
+PY
+
 # The same script gives the same sound every time (no dither).
 ./lantern-record --keys "$keys" --wav "$work/again.wav" >/dev/null
 cmp -s "$work/sound.wav" "$work/again.wav" || fail "two runs gave two different sound tracks"
@@ -132,6 +144,8 @@ awk -v b="$border" 'BEGIN { exit !(b < 0.05) }' || fail "the border beside the p
 # The tour's sound at -14 LUFS with its true peak at most -1 dBTP, in the film and in the WAV. The whole tour:
 # the loudness is the whole track's, and a part of it may need another gain.
 ./lantern-record --tour --out "$work/tour.mp4" --wav "$work/tour.wav" >/dev/null
+errors=$(ffmpeg -v error -i "$work/tour.mp4" -an -f null - 2>&1)
+[ -z "$errors" ] || fail "the tour does not decode cleanly: $(echo "$errors" | head -3)"
 for f in tour.mp4 tour.wav; do
   ffmpeg -nostats -i "$work/$f" -af ebur128=peak=true -f null - 2>&1 | awk -v f=$f '
     /^ +I:/ { i = $2 } /^ +Peak:/ { p = $2 }
