@@ -2,7 +2,10 @@
 # What the running invitation costs the machine. For each screen size, the real lantern runs under Xvfb in three
 # states (a text page being read, the photo tour paged every second, the notice) and the script prints, from
 # /proc, the CPU time of the whole process (all its threads, the renderer's included) per show frame and the
-# presents per second. A measurement, not a test: it prints figures and fails only when it cannot measure.
+# presents per second. Beside it, in the same run and on the same server, a bare SDL2 window built by the script
+# (its picture drawn once into its surface, then woken 60 times a second to read its events): the last column is
+# lantern's CPU a frame as a multiple of the bare window's, or for the paged photos as milliseconds more.
+# A measurement, not a test: it prints figures and fails only when it cannot measure.
 #
 #   scripts/measure-cpu.sh [BUILD_DIR] [SECONDS]     (default build/, 6 s a state)
 #   SIZES="1920x1080" scripts/measure-cpu.sh          other screen sizes
@@ -23,6 +26,34 @@ done
 
 work=$(mktemp -d)
 xvfb_pid= lantern_pid= pager_pid=
+# The bare window: what any SDL2 program that shows a still picture and waits for keys at 60 Hz costs.
+cat >"$work/bare.c" <<'EOF'
+#include <SDL.h>
+#include <stdio.h>
+
+int main(void) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_DisplayMode mode;
+    SDL_GetDesktopDisplayMode(0, &mode);
+    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, mode.w, mode.h, SDL_WINDOW_BORDERLESS);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : NULL;
+    if (surface == NULL) return 1;
+    SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 0, 0, 80));
+    SDL_UpdateWindowSurface(window);
+    Uint64 next = SDL_GetPerformanceCounter(), period = SDL_GetPerformanceFrequency() / 60;
+    for (int frame = 1;; ++frame) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT) return 0;
+        fprintf(stderr, "frame %d\n", frame);
+        next += period;
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (next > now) SDL_Delay((Uint32)((next - now) * 1000 / SDL_GetPerformanceFrequency()));
+    }
+}
+EOF
+cc -O2 -o "$work/bare" "$work/bare.c" $(pkg-config --cflags --libs sdl2) ||
+  { echo "measure-cpu: cannot build the bare SDL2 window (libsdl2-dev)" >&2; exit 1; }
 cleanup() {
   for p in $pager_pid $lantern_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
@@ -37,13 +68,18 @@ count() {  # what: frame or shown
   grep -ac "^$1 " "$work/err" || true
 }
 
-measure() {  # size state
+measure() {  # size state; bare_ms (the bare window's CPU ms a frame) is set once it has been measured
   local cpu0 f0 p0 cpu1 f1 p1
   cpu0=$(cpu_ns) f0=$(count frame) p0=$(count shown)
   sleep "$seconds"
   cpu1=$(cpu_ns) f1=$(count frame) p1=$(count shown)
   awk -v size="$1" -v state="$2" -v s="$seconds" -v c="$((cpu1 - cpu0))" -v f="$((f1 - f0))" -v p="$((p1 - p0))" \
-    'BEGIN { printf "%-10s %-8s %14.3f %10.1f %12.1f %10.1f\n", size, state, c / 1e6 / f, f / s, p / s, c / 1e7 / s }'
+    -v bare="${bare_ms:-}" 'BEGIN {
+      ms = c / 1e6 / f
+      versus = bare == "" ? "" : state == "photos" ? sprintf("%+.2f ms", ms - bare) : sprintf("%.2fx", ms / bare)
+      printf "%-10s %-8s %14.3f %10.1f %12.1f %10.1f   %s\n", size, state, ms, f / s, p / s, c / 1e7 / s, versus
+      if (bare == "") printf "%.6f\n", ms > "/dev/stderr"
+    }'
 }
 
 tap() {
@@ -59,6 +95,15 @@ run_size() {  # WxH
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "measure-cpu: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$work/display")"
+
+  "$work/bare" 2>"$work/err" &
+  lantern_pid=$!
+  sleep 1
+  kill -0 "$lantern_pid" 2>/dev/null || { echo "measure-cpu: the bare SDL2 window did not start" >&2; exit 1; }
+  bare_ms=
+  bare_ms=$(measure "$1" bare 2>&1 >"$work/bare-row" | tail -1)
+  kill "$lantern_pid"
+  wait "$lantern_pid" 2>/dev/null || true
 
   (cd "$bin" && LANTERN_TRACE_FRAMES=1 exec ./lantern >"$work/out" 2>"$work/err") &
   lantern_pid=$!
@@ -78,6 +123,7 @@ run_size() {  # WxH
   (while :; do tap Right; sleep 0.9; tap Left; sleep 0.9; done) &
   pager_pid=$!
   measure "$1" photos
+  cat "$work/bare-row"
   kill "$pager_pid"
   wait "$pager_pid" 2>/dev/null || true
   pager_pid=
@@ -93,5 +139,6 @@ run_size() {  # WxH
   xvfb_pid=
 }
 
-printf "%-10s %-8s %14s %10s %12s %10s\n" size state "CPU ms/frame" frames/s presents/s "% of core"
+printf "%-10s %-8s %14s %10s %12s %10s   %s\n" size state "CPU ms/frame" frames/s presents/s "% of core" \
+  "vs bare window"
 for size in $sizes; do run_size "$size"; done

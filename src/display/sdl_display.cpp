@@ -125,7 +125,11 @@ bool SdlDisplay::open(int width, int height) {
     width_ = width;
     height_ = height;
     displayIndex_ = chosenDisplay();
-    if (!createWindow(true) && !createWindow(false)) {
+    // OpenGL is tried only where it can be drawn by a graphics card; elsewhere it would be drawn by the CPU, slower
+    // than the window's own surface, after a quarter of a second loading its rasterizer and its threads.
+    bool drawn = (gpuOpenGlOffered(SDL_GetCurrentVideoDriver()) && createWindow(Drawing::OpenGl)) ||
+                 createWindow(Drawing::WindowSurface) || createWindow(Drawing::Software);
+    if (!drawn) {
         std::fprintf(stderr, "lantern: could not open a window: %s\n", SDL_GetError());
         close();
         return false;
@@ -150,7 +154,8 @@ int SdlDisplay::chosenDisplay() {
 
 // The window is made hidden at the display's size and place, its renderer attached, and only then shown:
 // if SDL has to recreate the window for the renderer, that happens before any key can reach it.
-bool SdlDisplay::createWindow(bool accelerated) {
+bool SdlDisplay::createWindow(Drawing drawing) {
+    const bool accelerated = drawing == Drawing::OpenGl;
     SDL_Rect bounds{0, 0, width_, height_};
     SDL_GetDisplayBounds(displayIndex_, &bounds);
     SDL_DisplayMode mode;
@@ -168,18 +173,14 @@ bool SdlDisplay::createWindow(bool accelerated) {
     if (accelerated && sixtyHertz) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
     window_ = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (window_ == nullptr) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
+    if (drawing != Drawing::WindowSurface) renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);
     if (renderer_ != nullptr && accelerated && isCpuOpenGl(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyRenderer(renderer_);  // drawn by the CPU after all: the window's surface instead
         renderer_ = nullptr;
-        if (!surface_.start(window_)) {
-            destroyWindow();
-            return false;
-        }
-        repaint_ = true;
-    } else if (renderer_ != nullptr) {
-        frame_.create(renderer_, width_, height_);
+        drawing = Drawing::WindowSurface;
     }
+    if (renderer_ != nullptr) frame_.create(renderer_, width_, height_);
+    if (drawing == Drawing::WindowSurface && surface_.start(window_)) repaint_ = true;
     if (frame_.texture() == nullptr && !surface_.ready()) {
         destroyWindow();
         return false;

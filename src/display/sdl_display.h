@@ -30,7 +30,8 @@ private:
     void toggleFullScreen();
     void draw();
     int chosenDisplay();
-    bool createWindow(bool accelerated);
+    enum class Drawing { OpenGl, WindowSurface, Software };
+    bool createWindow(Drawing drawing);
     void destroyWindow();
 
     SDL_Window* window_ = nullptr;

@@ -1,8 +1,13 @@
 #include "display/window_surface.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "display/x11_window.h"
 
 namespace {
 
@@ -11,7 +16,26 @@ int nearest(int i, int source, int shown) {
     return static_cast<int>((2LL * i + 1) * source / (2LL * shown));
 }
 
+bool hasGraphicsCard() {
+    struct stat st;
+    if (stat("/dev/nvidia0", &st) == 0) return true;
+    DIR* dri = opendir("/dev/dri");
+    if (dri == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dri))
+        if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+    closedir(dri);
+    return found;
+}
+
 }  // namespace
+
+bool gpuOpenGlOffered(const char* videoDriver) {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0) return false;
+    if (!hasGraphicsCard()) return false;
+    return videoDriver == nullptr || std::strcmp(videoDriver, "x11") != 0 || x11OffersDirectRendering();
+}
 
 bool isCpuOpenGl(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};

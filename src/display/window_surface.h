@@ -13,6 +13,11 @@ struct SDL_Window;
 // True when the renderer is OpenGL rasterized by the CPU.
 bool isCpuOpenGl(SDL_Renderer* renderer);
 
+// Whether OpenGL under this video driver can be drawn by a graphics card: a card's device is there (a DRM node
+// or NVIDIA's own), software rendering is not forced, and an X server offers direct rendering (DRI2 or DRI3).
+// Told before any OpenGL library is loaded.
+bool gpuOpenGlOffered(const char* videoDriver);
+
 class SurfacePicture {
 public:
     // Ready when the window's surface has 32-bit pixels that SDL can convert RGB565 to.

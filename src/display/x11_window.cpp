@@ -152,3 +152,17 @@ void destroyWindowOnX11(SDL_Window* window) {
     SDL_DestroyWindow(window);
 #endif
 }
+
+bool x11OffersDirectRendering() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    int opcode = 0, event = 0, error = 0;
+    bool offered = XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+                   XQueryExtension(display, "DRI2", &opcode, &event, &error);
+    XCloseDisplay(display);
+    return offered;
+#else
+    return false;
+#endif
+}

@@ -26,3 +26,6 @@ void watchX11WindowLoss(SDL_Window* window);
 // SDL_DestroyWindow, made safe for a window destroyed from outside: SDL's wait for its unmapping (which X sent
 // long ago, or never) would never end, and the errors about it would reach Xlib's default handler.
 void destroyWindowOnX11(SDL_Window* window);
+
+// Whether the X server (DISPLAY) offers direct rendering through a graphics card (DRI2 or DRI3).
+bool x11OffersDirectRendering();
