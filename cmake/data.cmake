@@ -60,4 +60,4 @@ add_custom_target(lantern-data ALL DEPENDS ${LANTERN_DATA_FILES})
 
 include(${CMAKE_SOURCE_DIR}/assets/music/music.cmake)
 
-install(DIRECTORY ${LANTERN_DATA_DIR} DESTINATION share/lantern)
+install(DIRECTORY ${LANTERN_DATA_DIR} DESTINATION share/lantern COMPONENT show)

@@ -32,6 +32,8 @@ cat >"$work/bare.c" <<'EOF'
 #include <stdio.h>
 
 int main(void) {
+    /* The window's own pixels (X11 shared memory), not a texture of an OpenGL renderer standing in for them. */
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_DisplayMode mode;
     SDL_GetDesktopDisplayMode(0, &mode);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Where the time from exec to the first picture goes. The real lantern starts under Xvfb a few times; a small
-# preloaded library notes when SDL's calls return (the window made, the renderer made, the window shown, the
-# first picture presented), in milliseconds after the exec, and the script prints the median of each.
-# A measurement, not a test.
+# Where the time from exec to the first picture goes, and what the program then holds in memory. The real lantern
+# starts under Xvfb a few times, taking turns with a minimal SDL2 program built by the script (a window the
+# display's size, a picture drawn into its surface); a small preloaded library notes when SDL's calls return (the
+# window made, the renderer made, the window shown, the first picture presented), in milliseconds after the exec.
+# The script prints the median of each, the resident memory two seconds in, and lantern's figures as multiples
+# of the minimal program's. A measurement, not a test.
 #
 #   scripts/measure-startup.sh [BUILD_DIR] [RUNS]     (default build/, 7 runs)
 #   SIZE=640x480 scripts/measure-startup.sh            another screen size (default 1920x1080)
@@ -91,6 +93,32 @@ void SDL_RenderPresent(void* r) {
 }
 EOF
 cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
+cat >"$work/minimal.c" <<'EOF'
+#include <SDL.h>
+
+int main(void) {
+    /* The window's own pixels (X11 shared memory), not a texture of an OpenGL renderer standing in for them. */
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_DisplayMode mode;
+    SDL_GetDesktopDisplayMode(0, &mode);
+    SDL_Window* window = SDL_CreateWindow("minimal", 0, 0, mode.w, mode.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (window == NULL) return 1;
+    SDL_ShowWindow(window);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == NULL) return 1;
+    SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 0, 0, 80));
+    SDL_UpdateWindowSurface(window);
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT) return 0;
+        SDL_Delay(16);
+    }
+}
+EOF
+cc -O2 -o "$work/minimal" "$work/minimal.c" $(pkg-config --cflags --libs sdl2) ||
+  { echo "measure-startup: cannot build the minimal SDL2 program (libsdl2-dev)" >&2; exit 1; }
 
 exec 7>"$work/display"
 Xvfb -displayfd 7 -screen 0 "${size}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -104,17 +132,43 @@ if [ -n "${WM:-}" ]; then
   sleep 1
 fi
 
-for run in $(seq "$runs"); do
-  (cd "$bin" && MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" SDL_AUDIODRIVER=dummy exec ./lantern \
-    >/dev/null 2>"$work/run$run") &
-  pid=$!
-  for _ in $(seq 100); do grep -qs first-picture "$work/run$run" && break; sleep 0.05; done
+rss_mb() {  # pid
+  awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024 }' /proc/"$1"/status 2>/dev/null
+}
+
+start() {  # name run: starts lantern or the minimal program with the marks, waits for its first picture
+  local out=$work/$1-$2
+  if [ "$1" = lantern ]; then
+    (cd "$bin" && MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" SDL_AUDIODRIVER=dummy exec ./lantern \
+      >/dev/null 2>"$out") &
+  else
+    (MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" exec "$work/minimal" >/dev/null 2>"$out") &
+  fi
+  local pid=$!
+  for _ in $(seq 200); do grep -qs first-picture "$out" && break; sleep 0.05; done
+  sleep 2
+  echo "mark rss $(rss_mb "$pid")" >>"$out"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+}
+
+for run in $(seq "$runs"); do
+  start lantern "$run"
+  start minimal "$run"
 done
 
+median() {  # name what
+  grep -h "^mark $2 " "$work/$1"-* | awk '{ print $3 }' | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
+}
+
 echo "exec to ... at $size (median of $runs runs, ms)"
+printf "  %-14s %9s %9s\n" "" lantern minimal
 for what in video-started window-made renderer-made window-shown first-picture; do
-  grep -h "^mark $what " "$work"/run* | awk '{ print $3 }' | sort -n |
-    awk -v what="$what" '{ v[NR] = $1 } END { if (NR) printf "  %-14s %7.1f\n", what, v[int((NR + 1) / 2)] }'
+  printf "  %-14s %9s %9s\n" "$what" "$(median lantern "$what")" "$(median minimal "$what")"
 done
+printf "  %-14s %9s %9s\n" "RSS MB at 2 s" "$(median lantern rss)" "$(median minimal rss)"
+awk -v a="$(median lantern first-picture)" -v b="$(median minimal first-picture)" \
+    -v m="$(median lantern rss)" -v n="$(median minimal rss)" \
+  'BEGIN { if (a && b && m && n)
+    printf "lantern vs minimal: exec to first picture %.2fx, resident memory %.2fx\n", a / b, m / n }'

@@ -1,8 +1,12 @@
 // Paints the desktop icon: a lit lantern on a see-through ground, written as an 8-bit RGBA PNG.
-//   lantern-paint-icon OUT.png
+//   lantern-paint-icon OUT.png [SIZE]     (SIZE 16 to 256, default 256)
+// Smaller icons are the 256-pixel painting reduced by area, so every size shows the same lantern.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +60,36 @@ void paintLantern(Canvas& c) {
     fillPolygon(c, {{84, 214}, {172, 214}, {160, 232}, {96, 232}}, metal(IronLight, Iron, 84, 172));
 }
 
+// Each pixel of the smaller canvas is the average of the part of the painting it covers. Colour is kept
+// multiplied by coverage, so colour and coverage average alike.
+Canvas reduced(const Canvas& from, int size) {
+    if (size == from.width) return from;
+    Canvas to(size, size, {}, 0);
+    const double step = static_cast<double>(from.width) / size;
+    auto overlap = [](double a0, double a1, int i) {
+        return std::max(0.0, std::min(a1, i + 1.0) - std::max(a0, static_cast<double>(i)));
+    };
+    for (int ty = 0; ty < size; ++ty) {
+        const double y0 = ty * step, y1 = y0 + step;
+        for (int tx = 0; tx < size; ++tx) {
+            const double x0 = tx * step, x1 = x0 + step;
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int y = static_cast<int>(y0); y < std::ceil(y1); ++y)
+                for (int x = static_cast<int>(x0); x < std::ceil(x1); ++x) {
+                    const double w = overlap(x0, x1, x) * overlap(y0, y1, y);
+                    const Rgb& p = from.color[static_cast<size_t>(y) * from.width + x];
+                    r += w * p.r, g += w * p.g, b += w * p.b;
+                    a += w * from.alpha[static_cast<size_t>(y) * from.width + x];
+                }
+            const double area = step * step;
+            to.at(tx, ty) = Rgb{static_cast<float>(r / area), static_cast<float>(g / area),
+                                static_cast<float>(b / area)};
+            to.alphaAt(tx, ty) = static_cast<float>(a / area);
+        }
+    }
+    return to;
+}
+
 bool writeRgba(const std::string& path, const Canvas& c, std::string& error) {
     std::vector<png_byte> rows(static_cast<size_t>(c.width) * c.height * 4);
     for (int i = 0; i < c.width * c.height; ++i) {
@@ -84,17 +118,20 @@ bool writeRgba(const std::string& path, const Canvas& c, std::string& error) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: lantern-paint-icon OUT.png\npaints the %dx%d desktop icon\n", Size, Size);
+        std::printf("usage: lantern-paint-icon OUT.png [SIZE]\npaints the desktop icon, SIZE 16 to %d pixels square "
+                    "(default %d)\n", Size, Size);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "lantern-paint-icon: expected one output file (see --help)\n");
+    char* end = nullptr;
+    const long size = argc == 3 ? std::strtol(argv[2], &end, 10) : Size;
+    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && (*end != '\0' || size < 16 || size > Size))) {
+        std::fprintf(stderr, "lantern-paint-icon: expected an output file and a size of 16 to %d (see --help)\n", Size);
         return 2;
     }
     Canvas canvas(Size, Size, {}, 0);
     paintLantern(canvas);
     std::string error;
-    if (!writeRgba(argv[1], canvas, error)) {
+    if (!writeRgba(argv[1], reduced(canvas, static_cast<int>(size)), error)) {
         std::fprintf(stderr, "lantern-paint-icon: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -5,20 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
-
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__SANITIZE_ADDRESS__)
-#include <sys/mman.h>
-#define LANTERN_HUGE_PAGES 1
-#endif
 
 namespace {
-
-#ifdef LANTERN_HUGE_PAGES
-constexpr std::size_t HugePage = std::size_t{2} << 20;
-constexpr std::size_t HugeFrom = std::size_t{256} << 10;  // a 640x480 screen is 600 KiB
-std::size_t hugeSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
-#endif
 
 std::uint64_t freshVersion() {
     static std::atomic<std::uint64_t> last{0};
@@ -70,34 +58,6 @@ void DrawingRecord::addText(const char* text) {
     const std::size_t length = std::strlen(text);
     add({static_cast<std::int64_t>(length)});
     append(text, length);
-}
-
-void* allocatePixels(std::size_t bytes) {
-#ifdef LANTERN_HUGE_PAGES
-    if (bytes >= HugeFrom) {
-        // Mapped a huge page larger, then trimmed to a huge page boundary.
-        const std::size_t size = hugeSize(bytes);
-        void* mapped = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
-        if (aligned > start) munmap(mapped, aligned - start);
-        if (start + HugePage > aligned) munmap(reinterpret_cast<void*>(aligned + size), start + HugePage - aligned);
-        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-        return reinterpret_cast<void*>(aligned);
-    }
-#endif
-    return ::operator new(bytes);
-}
-
-void freePixels(void* pixels, [[maybe_unused]] std::size_t bytes) {
-#ifdef LANTERN_HUGE_PAGES
-    if (bytes >= HugeFrom) {
-        munmap(pixels, hugeSize(bytes));
-        return;
-    }
-#endif
-    ::operator delete(pixels);
 }
 
 Surface::~Surface() {

@@ -88,24 +88,6 @@ private:
     int height_ = 0;
 };
 
-// Pixels of a surface. Whole screens are read and written every frame after the program has slept, when
-// little of them is still cached; on Linux they go in huge pages, so that a frame walks two page tables rather
-// than hundreds. (Not under the address sanitizer, which watches only ordinary allocations.)
-void* allocatePixels(std::size_t bytes);
-void freePixels(void* pixels, std::size_t bytes);
-
-template <class T>
-struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() = default;
-    template <class U>
-    PixelAllocator(const PixelAllocator<U>&) {}
-    T* allocate(std::size_t count) { return static_cast<T*>(allocatePixels(count * sizeof(T))); }
-    void deallocate(T* pixels, std::size_t count) { freePixels(pixels, count * sizeof(T)); }
-    template <class U>
-    bool operator==(const PixelAllocator<U>&) const { return true; }
-};
-
 class Surface {
 public:
     Surface() = default;
@@ -181,7 +163,7 @@ private:
     static void settleIfRepeating(const Surface* surface);
     static void settleOthers(const Surface* except);
 
-    std::vector<Rgb565, PixelAllocator<Rgb565>> pixels_;
+    std::vector<Rgb565> pixels_;
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_ = PixelFormat::RGB565;

@@ -135,7 +135,7 @@ bool SdlDisplay::open(int width, int height) {
         return false;
     }
     traceFrames_ = std::getenv("LANTERN_TRACE_FRAMES") != nullptr;
-    nextRetrace_ = Clock::now() + FramePeriod;
+    nextRetrace_ = {};  // far behind: the first frame goes up once drawn, and the schedule starts from it
     return true;
 }
 

@@ -1,37 +1,71 @@
-# The Debian package as a user gets it: built with CPack, its dependencies read from the shared libraries,
-# installed (into a scratch root, so the machine is left as it was), and the installed lantern started from a
-# folder under /tmp without DATA: it finds its installed data, shows the main page and ends with the credits on Esc.
+# The Debian packages as a user gets them: built with CPack (twice, to see that the same build gives the same
+# bytes), their dependencies read from the shared libraries, checked by lintian and installed (into a scratch
+# root, so the machine is left as it was). From a folder under /tmp without DATA, the installed lantern finds
+# its installed data, shows the main page and ends with the credits on Esc, and an installed tool finds it too.
 BIN=$1
 source "$(dirname "$0")/lib/xvfb.bash"
 if [ "${SKIP_PACKAGE:-}" = 1 ]; then echo "package: skipped (SKIP_PACKAGE=1)"; exit 77; fi
 
-(cd "$BIN" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -3 "$work/cpack.log")"
-deb=$(ls "$work"/pkg/lantern_*.deb)
+for run in 1 2; do
+  (cd "$BIN" && cpack -G DEB -B "$work/pkg$run" >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -3 "$work/cpack.log")"
+done
+show=$(ls "$work"/pkg1/lantern_*.deb)
+tools=$(ls "$work"/pkg1/lantern-tools_*.deb)
+for deb in "$show" "$tools"; do
+  cmp -s "$deb" "$work/pkg2/$(basename "$deb")" || fail "two builds of $(basename "$deb") differ"
+done
 
-# Every dependency names a package of this machine, and the two the show cannot run without are among them.
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libopenmpt; do
-  [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+# Every dependency names a package of this machine; the show needs SDL and libopenmpt and not FFmpeg, which only
+# the tools (the recorder) pull in, with the show itself for the data.
+for deb in "$show" "$tools"; do
+  for dep in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//'); do
+    [ "$dep" = lantern ] && continue
+    dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q "install ok installed" || fail "unknown dependency $dep"
+  done
 done
-for dep in $(tr ',' '\n' <<<"$depends" | sed 's/(.*)//; s/|.*//'); do
-  dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q "install ok installed" || fail "unknown dependency $dep"
-done
+depends=$(dpkg-deb -f "$show" Depends)
+[[ $depends == *libsdl2* && $depends == *libopenmpt* ]] || fail "lantern's Depends lacks SDL or libopenmpt: $depends"
+[[ $depends != *libav* ]] || fail "lantern depends on FFmpeg: $depends"
+[[ $(dpkg-deb -f "$tools" Depends) == *"lantern (= $(dpkg-deb -f "$show" Version))"* ]] ||
+  fail "lantern-tools does not depend on this lantern: $(dpkg-deb -f "$tools" Depends)"
+
+command -v lintian >/dev/null || fail "lintian is missing (bash scripts/setup.sh --test)"
+lintian --tag-display-limit 0 "$show" "$tools" >"$work/lintian.log" 2>&1 || true
+! grep -E "^[EW]: " "$work/lintian.log" || fail "lintian has errors or warnings (above)"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 # The scratch root holds no libraries, so dpkg is told to go on without them: the machine's own serve the run.
-dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg: $(tail -3 "$work/dpkg.log")"
-for f in usr/bin/lantern usr/bin/lantern-pack usr/share/lantern/DATA/GFX/MAINPAGE.PAK \
-         usr/share/applications/lantern.desktop usr/share/icons/hicolor/256x256/apps/lantern.png; do
-  [ -e "$root/$f" ] || fail "the package lacks /$f"
+dpkg --root="$root" --force-depends --force-not-root -i "$show" "$tools" >"$work/dpkg.log" 2>&1 ||
+  fail "dpkg: $(tail -3 "$work/dpkg.log")"
+for f in usr/bin/lantern usr/bin/lantern-pack usr/bin/lantern-record usr/share/lantern/DATA/GFX/MAINPAGE.PAK \
+         usr/share/applications/lantern.desktop usr/share/doc/lantern/copyright usr/share/doc/lantern-tools/copyright \
+         usr/share/doc/lantern/changelog.gz; do
+  [ -e "$root/$f" ] || fail "the packages lack /$f"
 done
-"$root/usr/bin/lantern-pack" --help >/dev/null || fail "the installed lantern-pack does not run"
+for size in 16 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/lantern.png
+  [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon"
+done
+# A manual page for every program; every ELF program bound at load time, with fortified C library calls.
+for program in "$root"/usr/bin/* "$root"/usr/lib/lantern/lantern-show; do
+  name=$(basename "$program")
+  [ "$name" = lantern-show ] || [ -s "$root/usr/share/man/man1/$name.1.gz" ] || fail "no manual page for $name"
+  [[ $(file -b "$program") == ELF* ]] || continue
+  [[ $(readelf -d "$program") == *BIND_NOW* ]] || fail "$name is not linked with BIND_NOW"
+  [[ $(readelf --dyn-syms -W "$program") =~ __[a-z_]+_chk ]] || fail "$name calls no fortified function"
+done
+
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && "$root/usr/bin/lantern-capture" --frames 40 --out "$work/installed" >/dev/null) ||
+  fail "the installed lantern-capture did not run from $work/elsewhere"
+(cd "$BIN" && ./lantern-capture --frames 40 --out "$work/built" >/dev/null)
+cmp -s "$work/installed/frames.tsv" "$work/built/frames.tsv" || fail "the installed lantern-capture saw other frames"
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy
 capture_frame "" 82 "$work/main.png"
-mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && exec "$root/usr/bin/lantern" >"$work/out" 2>"$work/err") &
 lantern_pid=$!
 wait_for_window 0
