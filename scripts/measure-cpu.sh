@@ -26,41 +26,13 @@ done
 
 work=$(mktemp -d)
 xvfb_pid= lantern_pid= pager_pid=
-# The bare window: what any SDL2 program that shows a still picture and waits for keys at 60 Hz costs.
-cat >"$work/bare.c" <<'EOF'
-#include <SDL.h>
-#include <stdio.h>
-
-int main(void) {
-    /* The window's own pixels (X11 shared memory), not a texture of an OpenGL renderer standing in for them. */
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_DisplayMode mode;
-    SDL_GetDesktopDisplayMode(0, &mode);
-    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, mode.w, mode.h, SDL_WINDOW_BORDERLESS);
-    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : NULL;
-    if (surface == NULL) return 1;
-    SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 0, 0, 80));
-    SDL_UpdateWindowSurface(window);
-    Uint64 next = SDL_GetPerformanceCounter(), period = SDL_GetPerformanceFrequency() / 60;
-    for (int frame = 1;; ++frame) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            if (event.type == SDL_QUIT) return 0;
-        fprintf(stderr, "frame %d\n", frame);
-        next += period;
-        Uint64 now = SDL_GetPerformanceCounter();
-        if (next > now) SDL_Delay((Uint32)((next - now) * 1000 / SDL_GetPerformanceFrequency()));
-    }
-}
-EOF
-cc -O2 -o "$work/bare" "$work/bare.c" $(pkg-config --cflags --libs sdl2) ||
-  { echo "measure-cpu: cannot build the bare SDL2 window (libsdl2-dev)" >&2; exit 1; }
 cleanup() {
   for p in $pager_pid $lantern_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+cc -O2 -o "$work/bare" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2) ||
+  { echo "measure-cpu: cannot build the bare SDL2 window (libsdl2-dev)" >&2; exit 1; }
 
 # CPU nanoseconds of every thread of the process, summed.
 cpu_ns() {

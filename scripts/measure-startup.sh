@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Where the time from exec to the first picture goes, and what the program then holds in memory. The real lantern
-# starts under Xvfb a few times, taking turns with a minimal SDL2 program built by the script (a window the
-# display's size, a picture drawn into its surface); a small preloaded library notes when SDL's calls return (the
-# window made, the renderer made, the window shown, the first picture presented), in milliseconds after the exec.
+# starts under Xvfb a few times, taking turns with a minimal SDL2 program built by the script (bare-window.c: a
+# window the display's size, a picture drawn into its surface); a small preloaded library notes when SDL's calls
+# return (the window made, the renderer made, the window shown, the first picture presented), in milliseconds
+# after the exec.
 # The script prints the median of each, the resident memory two seconds in, and lantern's figures as multiples
 # of the minimal program's. A measurement, not a test.
 #
@@ -93,31 +94,7 @@ void SDL_RenderPresent(void* r) {
 }
 EOF
 cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
-cat >"$work/minimal.c" <<'EOF'
-#include <SDL.h>
-
-int main(void) {
-    /* The window's own pixels (X11 shared memory), not a texture of an OpenGL renderer standing in for them. */
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_DisplayMode mode;
-    SDL_GetDesktopDisplayMode(0, &mode);
-    SDL_Window* window = SDL_CreateWindow("minimal", 0, 0, mode.w, mode.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (window == NULL) return 1;
-    SDL_ShowWindow(window);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == NULL) return 1;
-    SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 0, 0, 80));
-    SDL_UpdateWindowSurface(window);
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            if (event.type == SDL_QUIT) return 0;
-        SDL_Delay(16);
-    }
-}
-EOF
-cc -O2 -o "$work/minimal" "$work/minimal.c" $(pkg-config --cflags --libs sdl2) ||
+cc -O2 -o "$work/minimal" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2) ||
   { echo "measure-startup: cannot build the minimal SDL2 program (libsdl2-dev)" >&2; exit 1; }
 
 exec 7>"$work/display"
