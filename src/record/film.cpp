@@ -4,7 +4,12 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 #include "record/h264_repeat.h"
 #include "resources/png_file.h"
@@ -145,6 +150,47 @@ std::string avError(const char* what, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return std::string(what) + ": " + text;
+}
+
+// What an encoder says while it starts: x264 takes a faulty option with no more than a logged error, and writes
+// some faults to standard error itself.
+thread_local std::string* startLog = nullptr;
+
+void collectLog(void*, int level, const char* format, va_list args) {
+    if (startLog == nullptr || level > AV_LOG_WARNING || !startLog->empty()) return;
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, args);
+    if (level <= AV_LOG_ERROR || std::strstr(line, "Error") != nullptr) *startLog = line;  // "Error parsing option"
+}
+
+std::string firstLine(std::string text) {
+    text = text.substr(0, text.find('\n'));
+    return text;
+}
+
+// Opens an encoder; false with the encoder's own reason.
+bool openEncoder(AVCodecContext* codec, const AVCodec* kind, std::string& reason) {
+    std::string logged;
+    startLog = &logged;
+    std::fflush(stderr);
+    std::FILE* held = std::tmpfile();
+    const int saved = held != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved >= 0) dup2(fileno(held), STDERR_FILENO);
+    const int opened = avcodec_open2(codec, kind, nullptr);
+    std::string said;
+    if (saved >= 0) {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        std::rewind(held);
+        char text[256] = {};
+        if (std::fgets(text, sizeof text, held) != nullptr) said = text;
+    }
+    if (held != nullptr) std::fclose(held);
+    startLog = nullptr;
+    if (opened >= 0 && logged.empty()) return true;
+    reason = firstLine(!logged.empty() ? logged : !said.empty() ? said : avError("", opened).substr(2));
+    return false;
 }
 
 int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
@@ -304,7 +350,8 @@ struct FilmWriter::Parts {
         video->gop_size = LongestGopSeconds * FrameRate;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (!configureVideo() || !setOptions(video, settings.encoderOptions)) return false;
-        if (!check(avcodec_open2(video, codec, nullptr), "cannot start the picture encoder")) return false;
+        std::string reason;
+        if (!openEncoder(video, codec, reason)) return fail("cannot start the picture encoder: " + reason);
         videoStream = avformat_new_stream(format, nullptr);
         if (videoStream == nullptr) return fail("out of memory");
         videoStream->time_base = video->time_base;
@@ -458,7 +505,7 @@ struct FilmWriter::Parts {
 };
 
 FilmWriter::FilmWriter() : parts_(std::make_unique<Parts>()) {
-    av_log_set_level(AV_LOG_QUIET);  // failures come back as one line from error()
+    av_log_set_callback(collectLog);  // failures come back as one line from error()
 }
 FilmWriter::~FilmWriter() = default;
 

@@ -120,6 +120,15 @@ cp -r DATA/GFX DATA/INVITE.PAK "$work/quiet/DATA/"
 loudest=$(ffmpeg -v info -i "$work/quiet.mp4" -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 [ "$loudest" = "-inf" ] || awk -v v="$loudest" 'BEGIN { exit !(v < -80) }' || fail "no module: the track peaks at $loudest dB"
 
+# Settings it cannot take: one line, exit 1, no file.
+for args in "--x264 bogus=1" "--x264 preset=nonsense" "--frame 641x480" "--frame 600x480" "--loudness -100"; do
+  status=0
+  ./lantern-record --keys "Esc@40" $args --out "$work/bad.mp4" >/dev/null 2>"$work/err" || status=$?
+  [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -e "$work/bad.mp4" ] ||
+    fail "$args: exit $status, $(cat "$work/err")"
+done
+[ -z "$(ls -A "$work" | grep '^\.')" ] || fail "a refused setting left $(ls -A "$work" | grep '^\.')"
+
 # A 1920x1080 frame: the 1280x960 picture centred on black, as at scale 2. Full chroma at scale 3 keeps the
 # coloured edges that 4:2:0 smears across two picture pixels.
 ./lantern-record --keys "Esc@80" --frame 1920x1080 --out "$work/wide.mp4" >/dev/null
