@@ -257,7 +257,6 @@ void SdlDisplay::delay(int milliseconds) {
 }
 
 void SdlDisplay::pumpEvents() {
-    watchX11WindowLoss(window_);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

@@ -19,8 +19,7 @@ bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& wi
 // A window destroyed from outside (xdotool windowclose, a client killed by the window manager) leaves SDL asking
 // X about a window that is gone, and Xlib's default answer to the error ends the process. Once watched, an error
 // about the window ends the show as closing it does; other errors go to the handler that was there before.
-// SDL puts handlers of its own in place for a while and does not always put ours back, so the watch is renewed
-// at every event pump and before the window is destroyed. Cheap, and nothing where the window is not an X11 one.
+// Set once the window is made, and again before it is destroyed; nothing where the window is not an X11 one.
 void watchX11WindowLoss(SDL_Window* window);
 
 // SDL_DestroyWindow, made safe for a window destroyed from outside: SDL's wait for its unmapping (which X sent
