@@ -32,7 +32,7 @@ constexpr int KeyframeSeconds = 2, LongestGopSeconds = 10;
 
 // Chosen by measurement on the tour (see the README, "On film"): the smallest film whose every frame stays at
 // 40 dB or more against the show's own. A constant quantiser suits a film that is mostly keyframes and fades;
-// the psychovisual tuning moves bits away from the flat areas that PSNR counts. The deblocking filter would
+// the PSNR tune turns off the psychovisual tuning, which moves bits away from flat areas. The deblocking filter would
 // soften the letters' one-pixel strokes. No B-frames and one reference frame let repeats be written as skips.
 constexpr const char* H264Preset = "slow";
 constexpr const char* H264Tune = "psnr";
