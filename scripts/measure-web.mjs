@@ -22,7 +22,9 @@ const tick = now => {
   if (due === null || now - due > 4 * 1000 / 60) due = now;
   if (now >= due - 1000 / 120) {
     due += 1000 / 60;
+    const started = performance.now();
     screen.putImageData(image, 0, 0);
+    window.frameWork = (window.frameWork ?? 0) + performance.now() - started;
     window.lantern.frames++;
   }
   requestAnimationFrame(tick);
@@ -46,6 +48,21 @@ function countPortMessages() {
   MessagePort.prototype.addEventListener = function (type, handler, options) {
     return listen.call(this, type, type === 'message' ? counted(handler) : handler, options);
   };
+}
+
+// The show's work a frame: from the end of one wait for a frame to the start of the next (the show's code, the
+// unwinding and the frame's handoff to the canvas), summed in frameWork as the reference sums its own drawing.
+function watchWork() {
+  const page = window.Module?.page;
+  if (!page || page.watched) return;
+  const wait = page.nextShowFrame;
+  let resumed = null;
+  window.frameWork = 0;
+  page.nextShowFrame = () => {
+    if (resumed !== null) window.frameWork += performance.now() - resumed;
+    return wait().then(() => { resumed = performance.now(); });
+  };
+  page.watched = true;
 }
 
 // Notes, from the page's animation frames, the longest time between two changes of the show frame count.
@@ -72,21 +89,24 @@ async function metrics(cdp) {
 // Main-thread and renderer CPU and main-thread busy time (ms a second), frames a second, the longest gap between
 // two frames (ms) and port messages a second.
 async function measure(page, cdp, action) {
+  await page.evaluate(watchWork);
   await page.evaluate(watchGaps);
   const before = await metrics(cdp), messages = await page.evaluate(() => window.portMessages);
+  const work = await page.evaluate(() => window.frameWork ?? 0);
   const started = Date.now();
   await Promise.all([new Promise(done => setTimeout(done, seconds * 1000)), action?.()]);
   const after = await metrics(cdp);
   const wall = (Date.now() - started) / 1000;
   // Frames are counted in the page, on its own clock, so the time a throttled page takes to answer is left out.
   const page1 = await page.evaluate(() => ({ ...window.gaps, now: performance.now(), frames: window.lantern.frames,
-    messages: window.portMessages }));
+    messages: window.portMessages, work: window.frameWork }));
   return {
     main: (after.ThreadTime - before.ThreadTime) * 1000 / wall,
     busy: (after.TaskDuration - before.TaskDuration) * 1000 / wall,
     renderer: (after.ProcessTime - before.ProcessTime) * 1000 / wall,
     fps: (page1.frames - page1.fromFrames) * 1000 / (page1.now - page1.from),
     gap: page1.longest,
+    work: (page1.work - work) / (page1.frames - page1.fromFrames),
     messages: (page1.messages - messages) / wall,
   };
 }
@@ -131,7 +151,7 @@ function row(state, rate, name, r, ref) {
   console.log(`${state.padEnd(7)}${`${rate}x`.padStart(4)}  ${name.padEnd(10)}` +
     `${fixed(r.main, 0)}${ratio(r.main, ref?.main)}${fixed(r.renderer, 0)}${ratio(r.renderer, ref?.renderer)}` +
     `${fixed(r.busy, 0)}${ratio(r.busy, ref?.busy)}${fixed(r.fps, 1)}${ratio(r.fps, ref?.fps)}${fixed(r.gap, 1)}` +
-    `${fixed(r.messages, 1)}`);
+    `${fixed(r.messages, 1)}${fixed(r.work, 3)}${ratio(r.work, ref?.work)}`);
 }
 
 const work = mkdtempSync(join(tmpdir(), 'lantern-measure-web-'));
@@ -142,7 +162,7 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', arg
 try {
   console.log(`${seconds} s a state; CPU in ms a second, ratios to the reference page beside the show's figures`);
   console.log('state  cpu   page          main   ratio   rend.   ratio    busy   ratio  frames   ratio max gap' +
-    '  msgs/s');
+    '  msgs/s   frame   ratio');
   for (const rate of rates.split(',').map(Number)) {
     for (const state of ['text', 'photos']) {
       const reference = await open(browser, referenceUrl);

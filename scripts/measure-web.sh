@@ -4,7 +4,8 @@
 # text page and while paging photos, at normal speed and with DevTools' CPU throttling; the script prints the
 # main thread's and the whole renderer's CPU time a second, the main thread's busy time a second (its tasks),
 # show frames a second, the longest time between two frames and the messages a second that reach the page's main
-# thread (the music worklet's), with the show's figures as ratios to the reference's. Throttling spends CPU time
+# thread (the music worklet's), and the work a frame (the show's code and its handoff to the canvas, beside the
+# reference's putImageData), with the show's figures as ratios to the reference's. Throttling spends CPU time
 # of its own on the throttled thread, so there the busy time is the figure to read. Then the time from the start
 # key to the first frame over fresh page loads.
 # A measurement, not a test: it prints figures and fails only when it cannot measure.
