@@ -131,7 +131,7 @@ done
 
 # A 1920x1080 frame: the 1280x960 picture centred on black, as at scale 2. Full chroma at scale 3 keeps the
 # coloured edges that 4:2:0 smears across two picture pixels.
-./lantern-record --keys "Esc@80" --frame 1920x1080 --out "$work/wide.mp4" >/dev/null
+./lantern-record --keys "Esc@80" --frame 1920x1080 --out "$work/wide.mp4" --poster "$work/wide-poster.png" >/dev/null
 ./lantern-record --keys "Esc@80" --scale 3 --chroma full --out "$work/odd.mp4" >/dev/null
 ./lantern-capture --keys "Esc@80" --png 70 --out "$work/cap" >/dev/null
 [ "$(ffprobe -v error -select_streams v -show_entries stream=width,height,pix_fmt -of csv=p=0 "$work/wide.mp4")" = "1920,1080,yuv420p" ] ||
@@ -147,6 +147,12 @@ for pair in wide-inner:ref-wide odd:ref-odd; do
   psnr=$(compare -metric PSNR "$work/${pair%:*}.png" "$work/${pair#*:}.png" null: 2>&1 || true)
   awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }' || fail "${pair%:*} against the show's frame: $psnr dB"
 done
+# The poster at that size: the main page's pixels exactly where the film's picture is, black around them.
+convert "$work/wide-poster.png" -crop 1280x960+320+60 +repage "$work/wide-poster-inner.png"
+convert "$work/wide-poster.png" -fill black -draw "rectangle 320,60 1599,1019" "$work/wide-poster-border.png"
+[ "$(compare -metric AE "$work/wide-poster-inner.png" "$work/main-page.png" null: 2>&1)" = 0 ] &&
+  [ "$(convert "$work/wide-poster-border.png" -format '%[fx:maxima]' info:)" = 0 ] ||
+  fail "the 1920x1080 poster does not hold the main page at (320, 60) on black"
 border=$(convert "$work/wide.png" -crop 320x1080+0+0 +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
 awk -v b="$border" 'BEGIN { exit !(b < 0.05) }' || fail "the border beside the picture is not black ($border)"
 
