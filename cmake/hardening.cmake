@@ -1,8 +1,8 @@
 # The distribution's hardening, as Debian builds its packages: dpkg-buildflags with every hardening feature
 # (fortified C library calls, stack protector, full RELRO and immediate binding). Not with the sanitizers or the
 # fuzzers, whose runtimes clash with _FORTIFY_SOURCE, nor in a Debug build, where fortification needs the
-# optimizer. The paths of this source tree are mapped to "." in the debugging data, so builds in different
-# folders agree.
+# optimizer. The paths of this source tree and of the build folder are mapped to "." and "build" in the debugging
+# data (and so in the build ID), so builds in different folders give the same programs.
 if(LANTERN_SANITIZE OR LANTERN_FUZZ OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   return()
 endif()
@@ -21,7 +21,8 @@ lantern_buildflags(CPPFLAGS cppflags)
 lantern_buildflags(CFLAGS cflags)
 lantern_buildflags(CXXFLAGS cxxflags)
 lantern_buildflags(LDFLAGS ldflags)
-string(APPEND CMAKE_C_FLAGS " ${cppflags} ${cflags}")
-string(APPEND CMAKE_CXX_FLAGS " ${cppflags} ${cxxflags}")
+set(build_map "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+string(APPEND CMAKE_C_FLAGS " ${cppflags} ${cflags} ${build_map}")
+string(APPEND CMAKE_CXX_FLAGS " ${cppflags} ${cxxflags} ${build_map}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ldflags}")
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${ldflags}")
