@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     *) echo "build-web: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-for tool in emcmake npm; do
+for tool in emcmake npm optipng; do
   command -v $tool >/dev/null && continue
   echo "build-web: $tool is missing (bash scripts/setup.sh --test installs it)" >&2
   exit 1
@@ -75,4 +75,6 @@ patch --quiet --fuzz=0 --no-backup-if-mismatch -r - "$out/chiptune3/chiptune3.wo
   --js-output=lantern-data.js) >> "$log" 2>&1 || { cat "$log"; exit 1; }
 # The page itself, with the invitation's text, the link preview and the sizes the loading bar counts.
 node "$root/web/site-page.mjs" --host "$host" --data "$data" --site "$out" "${url[@]}" || exit 1
+# The preview is the one picture a link fetches whole; squeezed without loss it is a third smaller.
+[ ! -f "$out/preview.png" ] || optipng -quiet -o2 "$out/preview.png" >> "$log" 2>&1 || { cat "$log"; exit 1; }
 echo "site in $out: $(find "$out" -type f -printf '%s\n' | awk '{ total += $1 } END { print total }') bytes"
