@@ -1,6 +1,6 @@
 // lantern-record: runs the invitation exactly as lantern-capture does and makes films of it, every frame at 60
-// frames a second with the music where the program plays it: MP4 (H.264 and AAC), WebM (VP9 and Opus), a short
-// looping animated WebP, a poster picture, and the sound alone as WAV.
+// frames a second with the music where the program plays it, ending on a card of the credits: MP4 (H.264 and
+// AAC), WebM (VP9 and Opus), a short looping animated WebP, a poster picture, and the sound alone as WAV.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +18,17 @@
 #include <vector>
 
 #include "app/capture.h"
+#include "app/lantern.h"
 #include "app/music.h"
 #include "app/state.h"
+#include "display/headless.h"
 #include "record/film.h"
 #include "record/loudness.h"
 #include "record/wav.h"
+#include "render/font.h"
 #include "resources/datapath.h"
 #include "resources/file_io.h"
+#include "resources/loaders.h"
 #include "resources/png_file.h"
 #include "sound/soundkit.h"
 
@@ -36,7 +40,7 @@ const char Usage[] =
     "                      [--preview FILE] [--poster FILE] [--wav FILE] [--x264 KEY=VALUE,...]\n"
     "Runs the invitation without a window, as lantern-capture does, and films it: every frame at 60 frames a\n"
     "second (the pause at the end of loading as 18 frames of its picture), with the music from the moment the\n"
-    "program starts it.\n"
+    "program starts it, and after the show 2 seconds of its credits while the music fades out.\n"
     "  --root DIR       the folder that holds DATA (default: the current one if it has DATA, else the\n"
     "                   installed data, as lantern does)\n"
     "  --keys SCRIPT    keys held in frames, as for lantern-capture, e.g. F3@40-45,Right@80,Esc@300\n"
@@ -63,7 +67,7 @@ const char Usage[] =
 
 constexpr int MaxScale = 4;
 constexpr int SamplesPerFrame = FilmWriter::SoundRate / FilmWriter::FrameRate;
-constexpr int FadeSamples = FilmWriter::SoundRate * 40 / 1000;  // the sound's end, so it stops without a click
+constexpr int CardFrames = 2 * FilmWriter::FrameRate;  // the closing card, over which the music fades out
 constexpr int PreviewFrames = 5 * FilmWriter::FrameRate;
 constexpr double PeakCeiling = -1.0;
 
@@ -178,6 +182,12 @@ public:
         for (int i = 0; i < frames && !last_.empty(); ++i) addFrame(true);
     }
 
+    // The closing card: its picture, then repeats of it.
+    void card(const std::vector<Rgb565>& picture, int frames) {
+        present(picture);
+        for (int i = 1; i < frames; ++i) addFrame(true);
+    }
+
     bool failed() const { return failed_; }
     std::int64_t count() const { return frames_; }
 
@@ -213,6 +223,28 @@ std::string chapterTitle(int present) {
     case ModePhoto: return "Dojazd " + std::to_string(photoNumber) + "/" + std::to_string(photoCount);
     default: return "";
     }
+}
+
+// The show's credit lines centred in white on black, as the film's last picture.
+std::vector<Rgb565> creditsCard(const std::vector<std::string>& lines) {
+    constexpr int Width = FilmWriter::Width, Height = FilmWriter::Height, LineStep = 2 * BitmapFont::glyphHeight;
+    HeadlessDisplay display;
+    Console console(display);
+    console.open(Width, Height, VIRTUAL16);
+    Surface surface;
+    surface.create(console, Width, Height, PixelFormat::RGB565);
+    int y = (Height - (static_cast<int>(lines.size()) * LineStep - BitmapFont::glyphHeight)) / 2;
+    for (const std::string& credit : lines) {
+        std::string line = credit.substr(0, credit.find('\n'));
+        int width = 0;
+        for (unsigned char c : line) width += glyphAdvance(c);
+        drawText(console, surface, (Width - width) / 2, y, line.c_str(), TextInk, NoPaper);
+        y += LineStep;
+    }
+    const auto* pixels = static_cast<const Rgb565*>(surface.lockToRead());
+    std::vector<Rgb565> card(Width * Height, 0);
+    if (pixels != nullptr) card.assign(pixels, pixels + card.size());
+    return card;
 }
 
 struct Options {
@@ -322,9 +354,11 @@ struct Survey {
     std::vector<Chapter> chapters;
     Loudness loudness;
     std::vector<Rgb565> poster;
+    std::vector<std::string> credits;
 };
 
-int runShow(CaptureOptions options, FilmFrames& frames, const std::function<void(int)>& onPresent) {
+int runShow(CaptureOptions options, FilmFrames& frames, const std::function<void(int)>& onPresent,
+            const std::function<void()>& onClose) {
     options.recordFrames = false;
     options.stop = &stopRequested;
     options.onFrame = [&](int present, const std::vector<Rgb565>& picture) {
@@ -332,6 +366,7 @@ int runShow(CaptureOptions options, FilmFrames& frames, const std::function<void
         frames.present(picture);
     };
     options.onDelay = [&](int milliseconds) { frames.pause(milliseconds); };
+    options.onClose = onClose;
     setRepeatableMix(true);
     return runCapture(options).exitCode;
 }
@@ -383,8 +418,12 @@ Survey survey(const Options& o, int& exitCode) {
             s.chapters.push_back(Chapter{frames.count(), title});
         // The main page: the first picture with the text window fully open.
         mainPage = present > LoadingPresents && screenMode != ModeNone;
+    }, [&] {
+        // The card's sound is left out of the loudness: it fades.
+        s.chapters.push_back(Chapter{frames.count(), "Koniec"});
+        s.credits = loadCredits(Credits);
     });
-    s.frames = frames.count();
+    s.frames = frames.count() + (s.credits.empty() ? 0 : CardFrames);
     s.loudness = meter.result();
     if (exitCode != 0) output.show();
     return s;
@@ -437,10 +476,11 @@ int main(int argc, char** argv) {
 
     Progress progress(static_cast<long>(plan.frames));
     const std::int64_t totalSamples = plan.frames * SamplesPerFrame;
+    const std::vector<Rgb565> card = creditsCard(plan.credits);
     std::int64_t sample = 0;
     FilmFrames frames([&](const std::vector<Rgb565>& picture, bool same, std::int16_t* sound) {
         for (int i = 0; i < SamplesPerFrame; ++i, ++sample) {
-            double level = gain * std::clamp(static_cast<double>(totalSamples - sample) / FadeSamples, 0.0, 1.0);
+            double level = gain * std::clamp(static_cast<double>(totalSamples - sample) / (CardFrames * SamplesPerFrame), 0.0, 1.0);
             for (int c = 0; c < 2; ++c) {
                 std::int16_t& v = sound[2 * i + c];
                 v = static_cast<std::int16_t>(std::clamp<long>(std::lround(v * level), -32768, 32767));
@@ -453,7 +493,7 @@ int main(int argc, char** argv) {
         progress.update(sample / SamplesPerFrame);
         return ok;
     });
-    exitCode = runShow(o.capture, frames, [](int) {});
+    exitCode = runShow(o.capture, frames, [](int) {}, [&] { frames.card(card, CardFrames); });
     progress.end();
 
     if (frames.failed()) {

@@ -248,6 +248,7 @@ CaptureResult runCapture(const CaptureOptions& options) {
     const int lastFrame = captureLength(options);
     KeyPlayer keys(options.keys);
     display.onDelay = options.onDelay;
+    display.onClose = options.onClose;
     display.onPresent = [&](int frame) {
         if (options.recordFrames) result.frames.push_back(recordFrame(frame, display.frame()));
         if (options.onFrame) options.onFrame(frame, display.frame());

@@ -39,6 +39,8 @@ struct CaptureOptions {
     std::function<void(int, const std::vector<Rgb565>&)> onFrame;
     // Called for the show's pause at the end of loading, with its length; without it the pause takes no time.
     std::function<void(int)> onDelay;
+    // Called when the show closes its console at the end, before it stops its music.
+    std::function<void()> onClose;
     // Once this reads non-zero (a signal handler sets it), Esc is held for good from the next frame.
     const volatile std::sig_atomic_t* stop = nullptr;
 };

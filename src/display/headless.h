@@ -15,12 +15,17 @@ public:
     void waitForRetrace() override;
     void delay(int milliseconds) override;
     void present(const Rgb565* pixels, int width, int height) override;
-    void close() override { open_ = false; }
+    void close() override {
+        if (open_ && onClose) onClose();
+        open_ = false;
+    }
 
     // Called after every present with its number (1 for the first).
     std::function<void(int)> onPresent;
     // Called for the show's pause with its length; without it the pause takes no time.
     std::function<void(int)> onDelay;
+    // Called when the show closes the console, while its music still plays.
+    std::function<void()> onClose;
     // Makes open fail, as a machine without a usable display would.
     bool refuseOpen = false;
 

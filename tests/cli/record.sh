@@ -11,7 +11,8 @@ cd "$BIN"
 
 keys="F3@120,Esc@240"            # 239 presents: the text page, then the photo tour
 pause=18                         # the 300 ms pause after the last loading picture, at 60 frames a second
-film_frames=$((239 + pause))
+card=120                         # the closing card of the credits, 2 s
+film_frames=$((239 + pause + card))
 music_frame=$((32 + pause))      # 0-based film frame: the first picture of the main loop
 ./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" --webm "$work/film.webm" \
   --preview "$work/preview.webp" --poster "$work/poster.png" >"$work/out" 2>"$work/err"
@@ -50,6 +51,7 @@ webm_frames=$(ffmpeg -v error -i "$work/film.webm" -map 0:v -f framemd5 - | grep
 chapters=$(ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$work/film.mp4" | paste -sd';')
 want="0.000000,Wczytywanie;$(awk -v f=$music_frame 'BEGIN { printf "%.6f", f / 60 }'),Zaproszenie 1/12"
 want="$want;$(awk -v f=$((119 + pause)) 'BEGIN { printf "%.6f", f / 60 }'),Dojazd 1/9"
+want="$want;$(awk -v f=$((239 + pause)) 'BEGIN { printf "%.6f", f / 60 }'),Koniec"
 awk -v got="$chapters" -v want="$want" 'BEGIN {
   n = split(got, g, ";"); m = split(want, w, ";"); if (n != m) exit 1
   for (i = 1; i <= n; i++) { split(g[i], a, ","); split(w[i], b, ","); if (a[2] != b[2] || a[1] - b[1] > 0.002 || b[1] - a[1] > 0.002) exit 1 }
@@ -97,26 +99,42 @@ if abs(best) >= 48:
     sys.exit("the film's sound is %d samples off the WAV's" % best)
 PY
 
-# The sound fades out over its last 40 ms instead of stopping at full level.
-python3 - "$work/sound.wav" <<'PY' || fail "the sound does not fade out at its end"
+# The music fades out over the closing card instead of stopping at full level.
+python3 - "$work/sound.wav" $((card * 800)) <<'PY' || fail "the sound does not fade out over the closing card"
 import struct, sys, wave
 w = wave.open(sys.argv[1])
 s = struct.unpack("<%dh" % (2 * w.getnframes()), w.readframes(w.getnframes()))
 def loudest(a, b):
     return max(abs(v) for v in s[2 * a:2 * b])
-end = len(s) // 2
-assert loudest(end - 4800, end - 1920) > 1000, "no music at the end to fade"
-assert loudest(end - 480, end) < loudest(end - 4800, end - 1920) / 4 and loudest(end - 8, end) < 200
+end, card = len(s) // 2, int(sys.argv[2])
+before = loudest(end - card - 9600, end - card)
+assert before > 1000, "no music before the card to fade"
+assert loudest(end - card // 2 - 2400, end - card // 2 + 2400) > before / 10, "the music stops before the card ends"
+assert loudest(end - card // 8, end) < before / 4 and loudest(end - 8, end) < 200
 PY
 
 # The same script gives the same sound every time (no dither).
 ./lantern-record --keys "$keys" --wav "$work/again.wav" >/dev/null
 cmp -s "$work/sound.wav" "$work/again.wav" || fail "two runs gave two different sound tracks"
 
-# Without a module: a silent track, and success.
+# The closing card: the credits of DATA, white on black, centred; another credits file gives another card.
+bounds() {
+  ffmpeg -v error -sseof -0.1 -i "$1" -frames:v 1 -y "$work/last.png"
+  convert "$work/last.png" -threshold 50% -trim -format '%w %h %X %Y' info:
+}
+centred() { awk -v b="$1" 'BEGIN { split(b, a, " "); x = a[3] + a[1] / 2; y = a[4] + a[2] / 2
+  exit !(a[1] > 100 && a[2] >= 40 && x > 636 && x < 644 && y > 476 && y < 484) }'; }
+full=$(bounds "$work/film.mp4")
+centred "$full" || fail "the closing card's credits are not centred text: $full"
+
+# Without a module: a silent track, and success; its credits file's own lines on the card.
 mkdir -p "$work/quiet/DATA"
 cp -r DATA/GFX DATA/INVITE.PAK "$work/quiet/DATA/"
-./lantern-record --root "$work/quiet" --keys "Esc@60" --out "$work/quiet.mp4" >/dev/null || fail "no module: exit $?"
+printf 'Gfx : A\nMusic : B\nCode : C\n' >"$work/quiet/DATA/CREDITS.TXT"
+./lantern-record --root "$work/quiet" --keys "Esc@60" --out "$work/quiet.mp4" >"$work/out" || fail "no module: exit $?"
+[ "$(head -1 "$work/out")" = "Gfx : A" ] || fail "no module: the credits printed are $(head -1 "$work/out")"
+short=$(bounds "$work/quiet.mp4")
+centred "$short" && [ "${short%% *}" -lt $(( ${full%% *} / 2 )) ] || fail "the card does not show DATA's credits: $short"
 loudest=$(ffmpeg -v info -i "$work/quiet.mp4" -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 [ "$loudest" = "-inf" ] || awk -v v="$loudest" 'BEGIN { exit !(v < -80) }' || fail "no module: the track peaks at $loudest dB"
 
