@@ -405,7 +405,7 @@ Survey survey(const Options& o, int& exitCode) {
     HeldOutput output;
     Survey s;
     LoudnessMeter meter;
-    bool posterTaken = false, mainPage = false;
+    bool posterTaken = false, mainPage = false, ended = false;
     FilmFrames frames([&](const std::vector<Rgb565>& picture, bool, std::int16_t* sound) {
         meter.add(sound, SamplesPerFrame);
         if (!posterTaken) s.poster = picture;
@@ -419,11 +419,12 @@ Survey survey(const Options& o, int& exitCode) {
         // The main page: the first picture with the text window fully open.
         mainPage = present > LoadingPresents && screenMode != ModeNone;
     }, [&] {
-        // The card's sound is left out of the loudness: it fades.
+        // Only counted here, so the card's fading sound stays out of the loudness.
         s.chapters.push_back(Chapter{frames.count(), "Koniec"});
         s.credits = loadCredits(Credits);
+        ended = true;
     });
-    s.frames = frames.count() + (s.credits.empty() ? 0 : CardFrames);
+    s.frames = frames.count() + (ended ? CardFrames : 0);
     s.loudness = meter.result();
     if (exitCode != 0) output.show();
     return s;
