@@ -11,6 +11,7 @@ trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # The show's frames once: each distinct picture as a PNG, and film frame k (from 1) as ref/k.png, a link to
 # the picture it shows. The film holds the 300 ms pause after loading as 18 more frames of show frame 32.
+# The closing card after the show's last frame has no capture frame; the comparison ends before it.
 "$build/lantern-capture" --root "$build" --tour --out "$work/cap" >/dev/null
 python3 - "$work/cap/frames.tsv" "$work/firsts" "$work/links" <<'PY'
 import sys
@@ -39,7 +40,7 @@ measure() {  # label, --x264 options (empty: the chosen ones)
   film=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/tour.mp4")
   bytes=$(stat -c %s "$work/tour.mp4")
   ffmpeg -v error -i "$work/tour.mp4" -framerate 60 -i "$work/ref/%05d.png" -lavfi \
-    "[0:v]scale=in_color_matrix=bt709:in_range=tv,format=rgb24[a];[1:v]scale=iw*2:ih*2:flags=neighbor,format=rgb24[b];[a][b]psnr=stats_file=$work/psnr" \
+    "[0:v]scale=in_color_matrix=bt709:in_range=tv,format=rgb24[a];[1:v]scale=iw*2:ih*2:flags=neighbor,format=rgb24[b];[a][b]psnr=stats_file=$work/psnr:shortest=1" \
     -f null -
   worst=$(sed -n 's/^n:\([0-9]*\) .*psnr_avg:\([0-9.inf]*\).*/\2 \1/p' "$work/psnr" | sort -g | sed -n 1p)
   awk -v l="$1" -v f="$film" -v w="$wall" -v c="$user" -v s="$sys" -v b="$bytes" -v p="$worst" 'BEGIN {
