@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "headless/run.h"
 #include "resources/datapath.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/console.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "render/font.h"
 #include "render/pixels.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "headless/run.h"
 #include "app/lantern.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "resources/datapath.h"
 #include "resources/loaders.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "display/console.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "resources/loaders.h"
 #include "data_root.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "display/console.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "resources/loaders.h"
 #include "data_root.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "display/console.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "display/picture_fit.h"
 
 TEST(Conversion, Argb1555ToRgb565Table) {

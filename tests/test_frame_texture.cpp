@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "display/frame_texture.h"
-#include "display/window_surface.h"
+#include "desktop/frame_texture.h"
+#include "desktop/window_surface.h"
 
 namespace {
 

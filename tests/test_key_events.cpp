@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/lantern.h"
-#include "app/state.h"
-#include "display/headless.h"
+#include "state/show_state.h"
+#include "headless/headless.h"
 #include "input/key_events.h"
 #include "input/keyboard.h"
 #include "resources/datapath.h"

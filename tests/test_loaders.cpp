@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/console.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "resources/datapath.h"
 #include "resources/loaders.h"
 #include "resources/pack.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/console.h"
-#include "display/headless.h"
+#include "headless/headless.h"
 #include "render/font.h"
 #include "render/pixels.h"
 

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "app/capture.h"
+#include "headless/run.h"
 #include "app/lantern.h"
-#include "app/state.h"
-#include "display/headless.h"
+#include "state/show_state.h"
+#include "headless/headless.h"
 #include "input/keyboard.h"
 #include "resources/datapath.h"
 #include "resources/loaders.h"

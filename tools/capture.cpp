@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
-#include "app/state.h"
+#include "headless/run.h"
+#include "state/show_state.h"
 #include "resources/datapath.h"
 #include "resources/png_file.h"
 

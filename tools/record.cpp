@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "headless/run.h"
 #include "app/lantern.h"
 #include "app/music.h"
-#include "app/state.h"
-#include "display/headless.h"
+#include "state/show_state.h"
+#include "headless/headless.h"
 #include "record/film.h"
 #include "record/loudness.h"
 #include "record/wav.h"

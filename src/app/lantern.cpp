@@ -5,7 +5,7 @@
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/music.h"
-#include "app/state.h"
+#include "state/show_state.h"
 #include "input/keyboard.h"
 #include "render/font.h"
 #include "resources/loaders.h"

@@ -1,7 +1,7 @@
 #include "app/loading.h"
 
 #include "app/music.h"
-#include "app/state.h"
+#include "state/show_state.h"
 #include "render/pixels.h"
 #include "resources/loaders.h"
 #include "windows/photo_window.h"

@@ -1,6 +1,6 @@
 #include "app/mainloop.h"
 
-#include "app/state.h"
+#include "state/show_state.h"
 #include "input/keyboard.h"
 #include "render/pixels.h"
 #include "windows/notice_window.h"

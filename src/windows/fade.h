@@ -1,7 +1,7 @@
 // The fade steps that every window takes after drawing itself at its alpha: 16 levels a frame.
 #pragma once
 
-#include "app/state.h"
+#include "state/show_state.h"
 
 // Fading out: when alpha reaches 0 the window is closed and all its state is back to 0.
 inline void fadeOutStep(WindowState& window) {

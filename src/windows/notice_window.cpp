@@ -1,6 +1,6 @@
 #include "windows/notice_window.h"
 
-#include "app/state.h"
+#include "state/show_state.h"
 #include "render/font.h"
 #include "windows/fade.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/state.h"
+#include "state/show_state.h"
 #include "render/font.h"
 #include "windows/fade.h"
 #include "resources/loaders.h"

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "display/console.h"
-#include "display/frame_texture.h"
-#include "display/window_surface.h"
+#include "desktop/frame_texture.h"
+#include "desktop/window_surface.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

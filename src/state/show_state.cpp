@@ -1,4 +1,4 @@
-#include "app/state.h"
+#include "state/show_state.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/capture.h"
+#include "headless/run.h"
 
 #include <sys/stat.h>
 #include <xxhash.h>
@@ -13,8 +13,8 @@
 #include <iterator>
 
 #include "app/lantern.h"
-#include "app/state.h"
-#include "display/headless.h"
+#include "state/show_state.h"
+#include "headless/headless.h"
 #include "input/keyboard.h"
 #include "render/pixels.h"
 #include "resources/datapath.h"

@@ -1,4 +1,4 @@
-#include "display/sdl_display.h"
+#include "desktop/sdl_display.h"
 
 #include <SDL.h>
 
@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 
 #include "display/picture_fit.h"
-#include "display/window_surface.h"
-#include "display/x11_window.h"
+#include "desktop/window_surface.h"
+#include "desktop/x11_window.h"
 #include "input/key_events.h"
-#include "input/sdl_keyboard.h"
+#include "desktop/sdl_keyboard.h"
 
 namespace {
 

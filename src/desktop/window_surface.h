@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "display/frame_texture.h"
+#include "desktop/frame_texture.h"
 #include "display/picture_fit.h"
 
 struct SDL_Window;

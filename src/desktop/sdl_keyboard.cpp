@@ -1,4 +1,4 @@
-#include "input/sdl_keyboard.h"
+#include "desktop/sdl_keyboard.h"
 
 #include "input/key_events.h"
 

@@ -1,4 +1,4 @@
-#include "display/headless.h"
+#include "headless/headless.h"
 
 #include "input/key_events.h"
 

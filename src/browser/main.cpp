@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/lantern.h"
-#include "display/web_display.h"
+#include "browser/web_display.h"
 #include "input/key_events.h"
 #include "resources/datapath.h"
 #include "resources/depack.h"

@@ -1,8 +1,8 @@
 // The show, started by the lantern starter (launch.c). The invitation takes no command line. Its data is the
 // DATA folder below the current folder or, where there is none, the one installed with the program.
-#include "app/capture.h"
+#include "headless/run.h"
 #include "app/lantern.h"
-#include "display/sdl_display.h"
+#include "desktop/sdl_display.h"
 #include "resources/datapath.h"
 
 int main() {

@@ -1,4 +1,4 @@
-#include "display/frame_texture.h"
+#include "desktop/frame_texture.h"
 
 #include <SDL.h>
 

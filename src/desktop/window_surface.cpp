@@ -1,4 +1,4 @@
-#include "display/window_surface.h"
+#include "desktop/window_surface.h"
 
 #include <SDL.h>
 #include <dirent.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/x11_window.h"
+#include "desktop/x11_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "input/web_keyboard.h"
+#include "browser/web_keyboard.h"
 
 #include <emscripten.h>
 

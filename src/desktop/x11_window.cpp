@@ -1,4 +1,4 @@
-#include "display/x11_window.h"
+#include "desktop/x11_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

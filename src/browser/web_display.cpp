@@ -1,4 +1,4 @@
-#include "display/web_display.h"
+#include "browser/web_display.h"
 
 #include <emscripten.h>
 
