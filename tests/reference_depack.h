@@ -81,6 +81,8 @@ private:
                 distance = lastOffset_;
             } else {
                 distance = (static_cast<std::size_t>(high - 3) << 8) | byte();
+                // Its own copy of the band bonus, not gammaLengthBonus: a slip there would then pass unseen, as the
+                // decoder and the packer share it.
                 length = gamma() + (distance >= 32000) + (distance >= 1280) + 2 * (distance < 128);
                 if (truncated()) return stop(status, DepackStatus::InputTruncated);
                 lastOffset_ = distance;

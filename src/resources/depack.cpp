@@ -13,11 +13,6 @@
 
 namespace {
 
-// Gamma lengths are stored shorter by what each distance band can never use.
-inline std::size_t lengthBonus(std::size_t distance) {
-    return (distance >= 32000) + (distance >= 1280) + 2 * (distance < 128);
-}
-
 // Eight bytes as one load and one store, so the two ranges may overlap.
 inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
     std::uint64_t v;
@@ -78,7 +73,7 @@ bool carefulCode(PackedReader& in, Output& o) {
                 distance = o.lastOffset;
             } else {
                 distance = (static_cast<std::size_t>(high - 3) << 8) | in.readByte();
-                len = in.readGamma() + lengthBonus(distance);
+                len = in.readGamma() + gammaLengthBonus(distance);
                 if (in.overran()) { o.status = DepackStatus::InputTruncated; return false; }
                 o.lastOffset = distance;
             }
@@ -266,7 +261,7 @@ void fastCodes(Bits& bits, Output& o, const std::uint8_t* inEnd) {
                 const AfterByte a = afterByte(w, s.left, first);
                 const Gamma g = gamma(a.w);
                 distance = (static_cast<std::size_t>(high.value - 3) << 8) | a.byte;
-                len = g.value + lengthBonus(distance);
+                len = g.value + gammaLengthBonus(distance);
                 // 49: what the window still holds of the second gamma's bits and the tag after it
                 if (g.bits == 0 || first + g.bits > 49 || distance == 0 || distance > written || len + 8 > room)
                     break;

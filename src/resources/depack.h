@@ -24,6 +24,12 @@ struct DepackResult {
     bool ok() const { return status == DepackStatus::Ok; }
 };
 
+// What the gamma-coded length of a match with an explicit distance leaves out, by band: 2 below 128, 0 up to
+// 1279, 1 up to 31999, 2 from 32000 on. Each band stores its lengths shorter by what it can never use.
+constexpr std::size_t gammaLengthBonus(std::size_t distance) {
+    return (distance >= 32000) + (distance >= 1280) + 2 * (distance < 128);
+}
+
 // A short English phrase for a status ("input ends before the end marker", ...).
 const char* depackStatusText(DepackStatus status);
 

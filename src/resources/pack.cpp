@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "resources/depack.h"
+
 namespace {
 
 // Parser limits: they bound time and memory on megabytes of input at a small cost in size.
@@ -23,9 +25,10 @@ inline unsigned gammaBits(std::size_t value) { return 2 * (std::bit_width(value)
 
 inline unsigned repeatBits(std::size_t length) { return 4 + gammaBits(length); }
 
-// Below these lengths a distance band has no code.
+// Below these lengths a distance band has no code: the shortest gamma is 2, and below distance 128 the short
+// match takes lengths 2 and 3.
 inline std::size_t minExplicitLength(std::size_t distance) {
-    return distance < 1280 ? 2 : distance < 32000 ? 3 : 4;
+    return distance < 128 ? 2 : 2 + gammaLengthBonus(distance);
 }
 
 // Every match length is weighed up to DenseLengths; above it only the longest of each gamma cost class
@@ -307,10 +310,6 @@ private:
 };
 
 }  // namespace
-
-std::size_t gammaLengthBonus(std::size_t distance) {
-    return (distance >= 32000) + (distance >= 1280) + 2 * (distance < 128);
-}
 
 void PackedWriter::putBit(unsigned bit) {
     if (bitsLeft_ == 0) {

@@ -37,9 +37,6 @@ private:
     unsigned bitsLeft_ = 0;
 };
 
-// What the gamma-coded length of a match at this distance leaves out (2, 0, 1 or 2 by band).
-std::size_t gammaLengthBonus(std::size_t distance);
-
 // The smallest stream the parser finds for data: an optimal parse over the format's bit costs with the
 // last offset as part of the state. Every non-empty input round-trips through depack; an empty input
 // gives an empty result, as no stream decodes to nothing.
