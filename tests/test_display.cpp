@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <new>
 #include <vector>
 
 #include "display/console.h"
@@ -72,6 +74,27 @@ TEST(Surfaces, LiveOnlyWhileTheConsoleIsOpen) {
     EXPECT_EQ(display.presents(), 0);
     s.destroy();      // allowed after the close
     EXPECT_FALSE(s.isValid());
+}
+
+// Out of memory is a console that did not open and a surface that is not valid, for the show to report.
+TEST(Surfaces, NoMemoryIsAFailureNotAnAbort) {
+    struct Starved : HeadlessDisplay {
+        bool open(int, int) override { throw std::bad_alloc(); }
+        void close() override { ++closes; }
+        int closes = 0;
+    } starved;
+    Console failing(starved);
+    failing.open(640, 480, VIRTUAL16);
+    EXPECT_FALSE(failing.isValid());
+    EXPECT_EQ(starved.closes, 1);
+
+    HeadlessDisplay display;
+    Console console(display);
+    console.open(640, 480, VIRTUAL16);
+    Surface huge;
+    huge.create(console, INT_MAX, INT_MAX, PixelFormat::RGB565);
+    EXPECT_FALSE(huge.isValid());
+    EXPECT_EQ(huge.lock(), nullptr);
 }
 
 TEST(Surfaces, ReportKitErrorClosesFirst) {

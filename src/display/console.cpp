@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -41,7 +43,12 @@ void DrawingRecord::append(const void* data, std::size_t size) {
     }
     // resize and copy: g++ 12 sees an overflow that is not there in insert's inlined growth path
     const std::size_t at = bytes_.size();
-    bytes_.resize(at + size);
+    try {
+        bytes_.resize(at + size);
+    } catch (const std::bad_alloc&) {
+        lose();
+        return;
+    }
     std::memcpy(bytes_.data() + at, data, size);
 }
 
@@ -126,7 +133,13 @@ void Surface::fillFrom(const Surface& source) {
 
 void Console::open(int width, int height, ConsoleMode) {
     if (open_) return;
-    open_ = backend_.open(width, height);
+    try {
+        open_ = backend_.open(width, height);
+    } catch (const std::bad_alloc&) {
+        // Out of memory is a console that could not be opened; what the backend made is taken down.
+        backend_.close();
+        open_ = false;
+    }
     if (open_) {
         width_ = width;
         height_ = height;
@@ -150,7 +163,13 @@ void Console::close() {
 void Surface::create(Console& console, int width, int height, PixelFormat format) {
     destroy();
     if (!console.isValid() || width <= 0 || height <= 0) return;
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    try {
+        pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    } catch (const std::bad_alloc&) {
+        return;  // no pixels: not valid, which the caller reports
+    } catch (const std::length_error&) {
+        return;  // more pixels than a vector can hold
+    }
     width_ = width;
     height_ = height;
     format_ = format;

@@ -2,20 +2,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 bool LastFrame::replace(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     const size_t count = static_cast<size_t>(width) * height;
     const bool sameSize = held_ && pixels_.size() == count;
     changed_ = {};
     if (sameSize && record != nullptr && record->sameAs(record_)) return false;
-    if (record != nullptr)
-        record_ = *record;
-    else
-        record_.lose();
+    record_.lose();
+    if (record != nullptr) {
+        try {
+            record_ = *record;
+        } catch (const std::bad_alloc&) {
+            record_.lose();  // compared by the pixels next time
+        }
+    }
     if (!sameSize) {
-        pixels_.assign(pixels, pixels + count);
-        held_ = true;
         changed_ = {0, height};
+        try {
+            pixels_.assign(pixels, pixels + count);
+            held_ = true;
+        } catch (const std::bad_alloc&) {
+            forget();  // out of memory: nothing kept to compare with, every frame is shown
+        }
         return true;
     }
     const size_t rowBytes = static_cast<size_t>(width) * sizeof(Rgb565);

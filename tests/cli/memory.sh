@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The show started with too little memory: from the least address space its libraries load in up to the most it
+# needs, every run ends with the show's own failure lines and exit 1, or runs through; never an abort.
+BIN=$1
+set -euo pipefail
+if [ "${SANITIZED:-OFF}" = ON ]; then
+  echo "SKIP: the sanitizers reserve terabytes of address space, so an address-space limit cannot work there"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$BIN"
+
+# run KB: the capture of the loading screen and a few frames within KB kilobytes of address space; sets status.
+run() {
+  rm -rf "$work/out"
+  # the subshell's own note of an abort goes nowhere; the status is the test's to judge
+  (
+    ulimit -v "$1"
+    status=0
+    timeout 20 ./lantern-capture --frames 40 --out "$work/out" >"$work/stdout" 2>"$work/stderr" || status=$?
+    echo $status >"$work/status"
+  ) 2>/dev/null
+  status=$(cat "$work/status")
+}
+
+# The least limit the program's libraries load in (the loader exits 127 below it).
+low=1024 high=$((4 * 1024 * 1024))
+run $high
+[ $status -eq 0 ] || fail "the capture does not run in 4 GiB ($status): $(head -c 200 "$work/stderr")"
+while [ $((high - low)) -gt 64 ]; do
+  middle=$(((low + high) / 2))
+  run $middle
+  if [ $status -eq 127 ]; then low=$middle; else high=$middle; fi
+done
+
+# Just above it the C++ runtime itself cannot allocate (not even its exception): the show begins where its first
+# line comes.
+for ((limit = high; ; limit += 16)); do
+  [ $limit -lt $((high + 64 * 1024)) ] || fail "the capture never reached the show above $high KiB"
+  run $limit
+  [ $status -le 1 ] && [ -s "$work/stdout" ] && break
+done
+start=$limit
+
+failures='^ptc error: Could not (initialize|create surface|alloc memory|open file)\.$'
+surfaceFailed=no
+for ((; ; limit += 128)); do
+  [ $limit -lt $((start + 256 * 1024)) ] || fail "the capture still fails with 256 MiB more than it starts in"
+  run $limit
+  grep -q terminate "$work/stderr" && fail "at $limit KiB: $(head -c 200 "$work/stderr")"
+  [ $status -eq 0 ] && break
+  [ $status -eq 1 ] || fail "at $limit KiB the capture exited $status: $(head -c 200 "$work/stderr")"
+  [ -s "$work/stdout" ] || fail "at $limit KiB the capture failed without a line"
+  grep -Evq "$failures" "$work/stdout" && fail "at $limit KiB: $(head -c 200 "$work/stdout")"
+  [ "$(cat "$work/stdout")" = "ptc error: Could not create surface." ] && surfaceFailed=yes
+done
+grep -q "Music            : Qu4rk" "$work/stdout" || fail "the run with enough memory printed no credits"
+[ $surfaceFailed = yes ] || fail "no limit between $start and $limit KiB failed at a surface's creation"
+echo "from $start KiB the show fails with its own lines; from $limit KiB it runs"
