@@ -2,23 +2,23 @@
 # set), packing each source with lantern-pack whenever the source or the packer changes.
 
 set(LANTERN_DATA_DIR ${CMAKE_BINARY_DIR}/DATA)
-set(LANTERN_IMAGES
-  "LTN 640x480" "LP 113x36 black" "LB 13x19" "MAINPAGE 640x480" "PANEL 640x26 black" "LOGOSIK 115x22"
-  "AR_R 15x9 green" "AR_L 15x9 green"
-  "PHT1 320x173" "PHT2 320x173" "PHT3 320x173" "PHT4 320x173" "PHT5 320x173"
-  "PHT6 320x173" "PHT7 320x173" "PHT8 320x173" "PHT9 320x173")
+
+# The pictures, their sizes and keys: the table the show's loader and the unpacker read too.
+set(picture_table ${CMAKE_SOURCE_DIR}/src/resources/pictures.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${picture_table})
+file(STRINGS ${picture_table} picture_lines REGEX "^PICTURE")
 
 set(LANTERN_DATA_FILES)
-foreach(entry ${LANTERN_IMAGES})
-  separate_arguments(fields UNIX_COMMAND "${entry}")
-  list(GET fields 0 name)
-  list(GET fields 1 size)
+foreach(line ${picture_lines})
+  if(NOT line MATCHES "^PICTURE\\(([A-Z0-9_]+), ([0-9]+), ([0-9]+), (none|black|green)\\)$")
+    message(FATAL_ERROR "${picture_table}: not a PICTURE(name, width, height, none|black|green) line: ${line}")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(size ${CMAKE_MATCH_2}x${CMAKE_MATCH_3})
   # the pictures the program draws over a colour key name it; the rest are drawn whole
   set(key_option)
-  list(LENGTH fields count)
-  if(count GREATER 2)
-    list(GET fields 2 key)
-    set(key_option --key ${key})
+  if(NOT CMAKE_MATCH_4 STREQUAL none)
+    set(key_option --key ${CMAKE_MATCH_4})
   endif()
   set(source ${LANTERN_INVITATION}/gfx/${name}.png)
   if(NOT EXISTS ${source})
@@ -29,7 +29,7 @@ foreach(entry ${LANTERN_IMAGES})
   add_custom_command(OUTPUT ${packed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}/GFX
     COMMAND lantern-pack --quiet --size ${size} ${key_option} ${source} ${packed}
-    DEPENDS ${source} lantern-pack
+    DEPENDS ${source} lantern-pack ${picture_table}
     COMMENT "Packing ${name}.PAK" VERBATIM)
   list(APPEND LANTERN_DATA_FILES ${packed})
 endforeach()

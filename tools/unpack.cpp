@@ -14,6 +14,7 @@
 #include "resources/image_convert.h"
 #include "resources/loaders.h"
 #include "resources/mazovia.h"
+#include "resources/pictures.h"
 #include "resources/png_file.h"
 #include "tool_files.h"
 
@@ -31,8 +32,17 @@ void usage(std::FILE* out) {
                "  --image WxH  at most 640x480; the stream must decode to exactly W x H x 2 bytes\n"
                "  --key black|green|none\n"
                "               with --image: the colour key, whose pixels are written transparent, so that\n"
-               "               lantern-pack --key gives the same stream back. By default AR_L and AR_R are keyed\n"
-               "               green, LP and PANEL black, every other picture not at all.\n"
+               "               lantern-pack --key gives the same stream back. By default a picture named as\n"
+               "               in DATA takes the key the show draws it over:\n"
+               "               ",
+               out);
+    const char* comma = "";
+    for (const Picture& picture : Pictures) {
+        if (!picture.key) continue;
+        std::fprintf(out, "%s%s %s", comma, picture.name, *picture.key == ColourKey::Green ? "green" : "black");
+        comma = ", ";
+    }
+    std::fputs("; any other none.\n"
                "  -h, --help   show this help\n"
                "OUT may be - for standard output. A malformed stream is named with its fault and input offset; no\n"
                "output is written and the exit status is 1. The output is written whole or not at all; one that\n"
@@ -131,12 +141,12 @@ int parseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
-// The key of the pictures the program draws keyed, by their DATA name.
+// The key the program draws a picture over, by its DATA name.
 std::optional<ColourKey> keyByName(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name == "AR_L.PAK" || name == "AR_R.PAK") return ColourKey::Green;
-    if (name == "LP.PAK" || name == "PANEL.PAK") return ColourKey::Black;
+    for (const Picture& picture : Pictures)
+        if (name == std::string(picture.name) + ".PAK") return picture.key;
     return std::nullopt;
 }
 

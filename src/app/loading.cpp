@@ -1,9 +1,12 @@
 #include "app/loading.h"
 
+#include <iterator>
+
 #include "app/music.h"
 #include "state/show_state.h"
 #include "render/pixels.h"
 #include "resources/loaders.h"
+#include "resources/pictures.h"
 #include "windows/photo_window.h"
 #include "windows/text_window.h"
 
@@ -12,32 +15,8 @@ MusicPlayback musicPlayback = 0;
 
 namespace {
 
-struct ImageFile {
-    SurfaceId id;
-    int width;
-    int height;
-    const char* fileName;
-};
-
-constexpr ImageFile Images[] = {
-    {LogoImage, 640, 480, "DATA\\GFX\\LTN.PAK"},
-    {LoadingImage, 113, 36, "DATA\\GFX\\LP.PAK"},
-    {ProgressBlockImage, 13, 19, "DATA\\GFX\\LB.PAK"},
-    {MainPageImage, 640, 480, "DATA\\GFX\\MAINPAGE.PAK"},
-    {PanelImage, 640, 26, "DATA\\GFX\\PANEL.PAK"},
-    {SmallLogoImage, 115, 22, "DATA\\GFX\\LOGOSIK.PAK"},
-    {ArrowRImage, 15, 9, "DATA\\GFX\\AR_R.PAK"},
-    {ArrowLImage, 15, 9, "DATA\\GFX\\AR_L.PAK"},
-    {SurfaceId(PhotoImage1 + 0), 320, 173, "DATA\\GFX\\PHT1.PAK"},
-    {SurfaceId(PhotoImage1 + 1), 320, 173, "DATA\\GFX\\PHT2.PAK"},
-    {SurfaceId(PhotoImage1 + 2), 320, 173, "DATA\\GFX\\PHT3.PAK"},
-    {SurfaceId(PhotoImage1 + 3), 320, 173, "DATA\\GFX\\PHT4.PAK"},
-    {SurfaceId(PhotoImage1 + 4), 320, 173, "DATA\\GFX\\PHT5.PAK"},
-    {SurfaceId(PhotoImage1 + 5), 320, 173, "DATA\\GFX\\PHT6.PAK"},
-    {SurfaceId(PhotoImage1 + 6), 320, 173, "DATA\\GFX\\PHT7.PAK"},
-    {SurfaceId(PhotoImage1 + 7), 320, 173, "DATA\\GFX\\PHT8.PAK"},
-    {SurfaceId(PhotoImage1 + 8), 320, 173, "DATA\\GFX\\PHT9.PAK"},
-};
+// The pictures stand in the table in the order of their surfaces, logoImage to photoImage 9.
+static_assert(std::size(Pictures) == PhotoImage9 - LogoImage + 1);
 
 // Creation must follow the SurfaceId order, which is also the order of destruction.
 bool createSurface(Console& console, SurfaceId id, int width, int height, PixelFormat format) {
@@ -50,11 +29,10 @@ bool createSurface(Console& console, SurfaceId id, int width, int height, PixelF
 }
 
 bool createImages(Console& console, SurfaceId first, SurfaceId last) {
-    for (const ImageFile& image : Images) {
-        if (image.id < first || image.id > last) continue;
-        if (!createSurface(console, image.id, image.width, image.height, PixelFormat::ARGB1555)) return false;
-        loadPackedImage(console, surface(image.id), image.fileName,
-                        static_cast<std::size_t>(image.width) * image.height * 2);
+    for (int id = first; id <= last; ++id) {
+        const Picture& picture = Pictures[id - LogoImage];
+        if (!createSurface(console, SurfaceId(id), picture.width, picture.height, PixelFormat::ARGB1555)) return false;
+        loadPackedImage(console, surface(SurfaceId(id)), picture.fileName, picture.bytes());
     }
     return true;
 }

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "display/console.h"
+#include "resources/pictures.h"
 #include "resources/png_file.h"
-
-enum class ColourKey { Black, Green };
 
 // The file word that becomes each key on screen: 0x0000 for key 0, pure green 0x03E0 for key 1920.
 constexpr std::uint16_t keyFileWord(ColourKey key) { return key == ColourKey::Green ? 0x03E0 : 0x0000; }

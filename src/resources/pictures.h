@@ -1,0 +1,30 @@
+// The pictures of DATA\GFX: name, size and colour key, from the one table in pictures.def.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+// The colour a keyed picture is drawn over; its see-through pixels hold it.
+enum class ColourKey { Black, Green };
+
+struct Picture {
+    const char* name;      // "LTN"
+    const char* fileName;  // "DATA\\GFX\\LTN.PAK", as the loader asks for it
+    int width;
+    int height;
+    std::optional<ColourKey> key;
+
+    constexpr std::size_t bytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2; }
+};
+
+namespace picture_key {
+inline constexpr std::optional<ColourKey> none;
+inline constexpr std::optional<ColourKey> black = ColourKey::Black;
+inline constexpr std::optional<ColourKey> green = ColourKey::Green;
+}  // namespace picture_key
+
+inline constexpr Picture Pictures[] = {
+#define PICTURE(name, width, height, key) {#name, "DATA\\GFX\\" #name ".PAK", width, height, picture_key::key},
+#include "resources/pictures.def"
+#undef PICTURE
+};
