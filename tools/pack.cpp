@@ -37,10 +37,12 @@ void usage(std::FILE* out) {
                out);
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = ToolFailure) {
     std::fprintf(stderr, "lantern-pack: %s\n", message.c_str());
-    return 1;
+    return status;
 }
+
+int usageError(const std::string& message) { return fail(message, UsageError); }
 
 bool endsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -57,7 +59,7 @@ struct Options {
     bool raw = false, quiet = false;
 };
 
-// Returns 0 to go on, 1 on a usage error, 2 after --help.
+// Returns 0 to go on, -1 after --help, else the exit code of a usage error.
 int parseOptions(int argc, char** argv, Options& o) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -65,25 +67,25 @@ int parseOptions(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (a == "-h" || a == "--help") {
             usage(stdout);
-            return 2;
+            return -1;
         } else if (a == "--raw") {
             o.raw = true;
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
         } else if (a == "--key" && hasValue) {
             const std::string k = argv[++i];
-            if (k != "black" && k != "green") return fail("--key takes black or green, not '" + k + "'");
+            if (k != "black" && k != "green") return usageError("--key takes black or green, not '" + k + "'");
             o.key = k == "green" ? ColourKey::Green : ColourKey::Black;
         } else if (a == "--size" && hasValue) {
-            if (!parseSize(argv[++i], o.width, o.height))
-                return fail(std::string("--size takes WxH up to 640x480, not '") + argv[i] + "'");
+            if (!parseSize(argv[++i], LargestPictureWidth, LargestPictureHeight, o.width, o.height))
+                return usageError(std::string("--size takes WxH up to 640x480, not '") + argv[i] + "'");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return fail("unknown option '" + a + "' (see --help)");
+            return usageError("unknown option '" + a + "' (see --help)");
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 2) return fail("needs IN and OUT.PAK (see --help)");
+    if (files.size() != 2) return usageError("needs IN and OUT.PAK (see --help)");
     o.in = files[0];
     o.out = files[1];
     return 0;
@@ -139,15 +141,15 @@ bool textSource(const Options& o, const Bytes& source, Bytes& plain) {
 
 int packTool(int argc, char** argv) {
     Options o;
-    if (int r = parseOptions(argc, argv, o)) return r == 2 ? 0 : 1;
+    if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     std::string error;
     if (!checkOutputPath(o.out, o.in, error)) return fail(error);
 
     Bytes source;
-    if (!readWholeFile(o.in, source, error)) return fail(error);
+    if (!readWholeFile(o.in, source, LargestInputFile, error)) return fail(error);
     const bool picture = !o.raw && (looksLikePng(source) || endsWith(o.in, ".png"));
     const bool text = !o.raw && !picture && endsWith(o.in, ".txt");
-    if (!picture && (o.key || o.width > 0)) return fail("--key and --size apply to PNG pictures only");
+    if (!picture && (o.key || o.width > 0)) return usageError("--key and --size apply to PNG pictures only");
     if (!o.raw && !picture && !text)
         return fail(o.in + ": not a PNG picture nor a .txt text; --raw packs its bytes as they are");
 
@@ -175,7 +177,7 @@ int packTool(int argc, char** argv) {
     DepackResult r = depack(check.data(), check.size(), decoded.data(), decoded.size());
     if (!r.ok() || r.written != plain.size() || decoded != plain) return fail(o.in + ": internal error: the stream does not decode back");
 
-    if (!writeWholeFile(o.out, packed.data(), packed.size(), error)) return fail(error);
+    if (!writeWholeFile(o.out, packed.data(), packed.size(), {o.in}, error)) return fail(error);
     if (!o.quiet && o.out != "-")
         std::printf("%s: %zu bytes packed to %zu (%.1f%%)\n", o.out.c_str(), plain.size(), packed.size(),
                     100.0 * static_cast<double>(packed.size()) / static_cast<double>(plain.size()));

@@ -1,35 +1,63 @@
-// What the maker's tools share: the WxH size argument and the guard around main.
+// What the maker's tools share: the exit codes, the WxH size argument and the guard around main.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "resources/file_io.h"
-#include "resources/png_file.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-// "640x480": both sides positive and no larger than the largest picture.
-inline bool parseSize(const char* text, int& width, int& height) {
-    char x = 0, extra = 0;
-    return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &extra) == 3 && (x == 'x' || x == 'X') && width > 0 &&
-           height > 0 && width <= LargestPictureWidth && height <= LargestPictureHeight;
+// Every tool: 1 for every failure, 2 for a usage error (an unknown, missing or malformed option or argument).
+constexpr int ToolFailure = 1, UsageError = 2;
+
+// A positive whole number of at most `largest`, digits only: no sign, no space, no overflow.
+inline bool parseCount(const char* text, long long largest, long long& value) {
+    value = 0;
+    if (*text == 0) return false;
+    for (; *text != 0; ++text) {
+        if (*text < '0' || *text > '9') return false;
+        value = value * 10 + (*text - '0');
+        if (value > largest) return false;
+    }
+    return value > 0;
 }
 
-// Runs a tool's main: an unfinished output is removed on Ctrl+C, and whatever escapes ends in one line, exit 1.
+// "640x480": both sides positive and no larger than the given ones.
+inline bool parseSize(const char* text, int largestWidth, int largestHeight, int& width, int& height) {
+    const char* x = std::strpbrk(text, "xX");
+    if (x == nullptr) return false;
+    const std::string w(text, x);
+    long long wide = 0, high = 0;
+    if (!parseCount(w.c_str(), largestWidth, wide) || !parseCount(x + 1, largestHeight, high)) return false;
+    width = static_cast<int>(wide);
+    height = static_cast<int>(high);
+    return true;
+}
+
+// Runs a tool's main: unfinished outputs are removed on Ctrl+C, whatever escapes ends in one line and exit 1, and
+// so does standard output that could not be written (a closed pipe, a full disk).
 template <typename Main>
 int runTool(const char* name, Main&& main) {
     protectUnfinishedOutput();
+    int status = ToolFailure;
     try {
-        return main();
+        status = main();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", name);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", name, e.what());
     }
-    return 1;
+    const int err = std::fflush(stdout) != 0 ? errno : std::ferror(stdout) ? EIO : 0;
+    if (err != 0) {
+        std::fprintf(stderr, "%s: standard output: cannot write: %s\n", name, std::strerror(err));
+        return ToolFailure;
+    }
+    return status;
 }

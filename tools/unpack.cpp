@@ -2,8 +2,6 @@
 // picture as the program shows it, the invitation text as UTF-8, or just a check of the stream.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -50,10 +48,12 @@ void usage(std::FILE* out) {
                out);
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = ToolFailure) {
     std::fprintf(stderr, "lantern-unpack: %s\n", message.c_str());
-    return 1;
+    return status;
 }
+
+int usageError(const std::string& message) { return fail(message, UsageError); }
 
 struct Decoded {
     DepackResult result;
@@ -86,15 +86,6 @@ std::string faultText(const std::string& in, const DepackResult& r, std::size_t 
     return text + " at input offset " + std::to_string(r.inputOffset);
 }
 
-bool parseCount(const char* text, std::size_t& n) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || v == 0 || v > LargestOutput) return false;
-    n = static_cast<std::size_t>(v);
-    return true;
-}
-
 enum class Form { Raw, Image, Text, Check };
 
 struct Options {
@@ -105,39 +96,41 @@ struct Options {
     std::vector<std::string> files;
 };
 
-// Returns 0 to go on, 1 on a usage error, 2 after --help.
+// Returns 0 to go on, -1 after --help, else the exit code of a usage error.
 int parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "-h" || a == "--help") {
             usage(stdout);
-            return 2;
+            return -1;
         } else if (a == "--image" && hasValue) {
             o.form = Form::Image;
-            if (!parseSize(argv[++i], o.width, o.height))
-                return fail(std::string("--image takes WxH up to 640x480, not '") + argv[i] + "'");
+            if (!parseSize(argv[++i], LargestPictureWidth, LargestPictureHeight, o.width, o.height))
+                return usageError(std::string("--image takes WxH up to 640x480, not '") + argv[i] + "'");
         } else if (a == "--text") {
             o.form = Form::Text;
         } else if (a == "--check") {
             o.form = Form::Check;
         } else if (a == "--size" && hasValue) {
-            if (!parseCount(argv[++i], o.size))
-                return fail(std::string("--size takes a byte count up to 268435456, not '") + argv[i] + "'");
+            long long size = 0;
+            if (!parseCount(argv[++i], LargestOutput, size))
+                return usageError(std::string("--size takes a byte count up to 268435456, not '") + argv[i] + "'");
+            o.size = static_cast<std::size_t>(size);
         } else if (a == "--key" && hasValue) {
             const std::string k = argv[++i];
-            if (k != "black" && k != "green" && k != "none") return fail("--key takes black, green or none, not '" + k + "'");
+            if (k != "black" && k != "green" && k != "none") return usageError("--key takes black, green or none, not '" + k + "'");
             o.key = k == "none" ? std::optional<ColourKey>() : k == "green" ? ColourKey::Green : ColourKey::Black;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return fail("unknown option '" + a + "' (see --help)");
+            return usageError("unknown option '" + a + "' (see --help)");
         } else {
             o.files.push_back(a);
         }
     }
     const std::size_t needed = o.form == Form::Check ? 1 : 2;
-    if (o.files.size() != needed) return fail(needed == 1 ? "--check needs IN.PAK (see --help)" : "needs IN.PAK and OUT (see --help)");
-    if (o.size > 0 && (o.form == Form::Image || o.form == Form::Text)) return fail("--size goes with the raw and --check forms");
-    if (o.key && o.form != Form::Image) return fail("--key goes with --image");
+    if (o.files.size() != needed) return usageError(needed == 1 ? "--check needs IN.PAK (see --help)" : "needs IN.PAK and OUT (see --help)");
+    if (o.size > 0 && (o.form == Form::Image || o.form == Form::Text)) return usageError("--size goes with the raw and --check forms");
+    if (o.key && o.form != Form::Image) return usageError("--key goes with --image");
     return 0;
 }
 
@@ -177,18 +170,18 @@ int writeText(const Options& o, const Decoded& d) {
         std::fprintf(stderr, "lantern-unpack: %s: dropped %zu bytes that stand behind a zero byte and never show\n",
                      o.files[0].c_str(), hidden);
     std::string error;
-    return writeWholeFile(o.files[1], text.data(), text.size(), error) ? 0 : fail(error);
+    return writeWholeFile(o.files[1], text.data(), text.size(), {o.files[0]}, error) ? 0 : fail(error);
 }
 
 int unpackTool(int argc, char** argv) {
     Options o;
-    if (int r = parseOptions(argc, argv, o)) return r == 2 ? 0 : 1;
+    if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     const std::string& in = o.files[0];
     std::string error;
     if (o.form != Form::Check && !checkOutputPath(o.files[1], in, error)) return fail(error);
 
     Bytes packed;
-    if (!readWholeFile(in, packed, error)) return fail(error);
+    if (!readWholeFile(in, packed, LargestInputFile, error)) return fail(error);
     if (o.form == Form::Image) return writeImage(o, packed);
     const std::size_t capacity = o.form == Form::Text ? InviteTextSize : o.size;
 
@@ -207,7 +200,7 @@ int unpackTool(int argc, char** argv) {
         case Form::Image:
         case Form::Raw: break;
     }
-    return writeWholeFile(o.files[1], d.bytes.data(), d.result.written, error) ? 0 : fail(error);
+    return writeWholeFile(o.files[1], d.bytes.data(), d.result.written, {o.files[0]}, error) ? 0 : fail(error);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,12 +13,14 @@
 
 namespace {
 
-// The new file being written, for the signal handler: a fixed buffer, as a handler may not allocate.
-char pendingPath[PATH_MAX + 32];
-volatile std::sig_atomic_t pending = 0;
+// The temporary files being written, for the signal handler: fixed buffers, as a handler may not allocate.
+constexpr int PendingSlots = 8;
+char pendingPath[PendingSlots][PATH_MAX];
+volatile std::sig_atomic_t pendingUsed[PendingSlots];
 
 extern "C" void removePendingAndStop(int signal) {
-    if (pending) unlink(pendingPath);
+    for (int k = 0; k < PendingSlots; ++k)
+        if (pendingUsed[k]) unlink(pendingPath[k]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -42,7 +45,7 @@ bool isNullDevice(const struct stat& st) {
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -54,130 +57,254 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The file a path names once symbolic links are followed, so that the rename replaces the file, not the link.
-std::string resolved(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string out = real;
-    std::free(real);
-    return out;
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A file by device and inode; a name not yet made by its folder's, and the name.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+};
+
+bool identify(const std::string& path, Identity& id) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        id = {st.st_dev, st.st_ino, {}};
+        return true;
+    }
+    if (errno != ENOENT || stat(folderOf(path).c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino, nameOf(path)};
+    return true;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;  // as a file the tool opened itself would be
+}
+
+int takeSlot(const std::string& pattern) {
+    if (pattern.size() >= sizeof pendingPath[0]) return -1;
+    for (int k = 0; k < PendingSlots; ++k) {
+        if (pendingUsed[k]) continue;
+        std::memcpy(pendingPath[k], pattern.c_str(), pattern.size() + 1);
+        pendingUsed[k] = 1;
+        return k;
+    }
+    return -1;
 }
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = failure(path, "cannot read", errno);
-        return false;
-    }
+InputFile::~InputFile() { close(); }
+
+void InputFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool InputFile::open(const std::string& path, std::size_t limit, std::string& error) {
+    close();
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fd_ < 0 || fstat(fd_, &st) != 0) {
         error = failure(path, "cannot read", errno);
-        close(fd);
+        close();
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
         error = path + ": is " + kindOf(st.st_mode) + ", not a file to read";
-        close(fd);
+        close();
         return false;
     }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = failure(path, "cannot read", errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.insert(out.end(), chunk, chunk + n);
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        error = path + ": is " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(limit) +
+                " it may be";
+        close();
+        return false;
     }
-    close(fd);
+    size_ = static_cast<std::size_t>(st.st_size);
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return true;
 }
 
-bool checkOutputPath(const std::string& path, const std::string& input, std::string& error) {
+bool InputFile::read(void* into, std::size_t room, std::size_t& got, std::string& error) {
+    got = 0;
+    auto* bytes = static_cast<std::uint8_t*>(into);
+    while (got < room) {
+        const ssize_t n = ::read(fd_, bytes + got, room - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = failure(path_, "cannot read", errno);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// One reader for both kinds of buffer: the length when opened, then whatever the file grew by, up to the limit.
+template <typename Buffer>
+bool readWhole(const std::string& path, Buffer& out, std::size_t limit, std::string& error) {
+    InputFile file;
+    if (!file.open(path, limit, error)) return false;
+    std::size_t total = 0, got = 0;
+    out.resize(file.size() + 1);  // a byte more than the length shows a file that grew since
+    while (file.read(out.data() + total, out.size() - total, got, error)) {
+        total += got;
+        if (total < out.size()) {
+            out.resize(total);
+            return true;
+        }
+        if (total > limit) {
+            error = path + ": grew past the " + std::to_string(limit) + " bytes it may be while it was read";
+            return false;
+        }
+        out.resize(std::min(limit + 1, 2 * out.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t limit, std::string& error) {
+    return readWhole(path, out, limit, error);
+}
+
+bool readWholeFile(const std::string& path, std::string& out, std::size_t limit, std::string& error) {
+    return readWhole(path, out, limit, error);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    Identity x, y;
+    return identify(a, x) && identify(b, y) && x.device == y.device && x.inode == y.inode && x.name == y.name;
+}
+
+bool checkOutputPath(const std::string& path, const std::vector<std::string>& inputs, std::string& error) {
     if (path == "-") return true;
     struct stat out;
     if (stat(path.c_str(), &out) != 0) {
-        if (errno == ENOENT) return true;  // a new file; a missing folder shows when it is written
-        error = failure(path, "cannot write", errno);
+        const int err = errno;
+        struct stat link;
+        if (err == ENOENT && lstat(path.c_str(), &link) == 0) {
+            error = path + ": is a symbolic link to a missing file; not writing through it";
+            return false;
+        }
+        if (err == ENOENT) return true;  // a new file; a missing folder shows when it is written
+        error = failure(path, "cannot write", err);
         return false;
     }
-    struct stat in;
-    if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        error = path + ": is the input file; write the output elsewhere";
-        return false;
+    for (const std::string& input : inputs) {
+        struct stat in;
+        if (!input.empty() && stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            error = path + ": is the input file" + (input == path ? "" : " " + input) + "; write the output elsewhere";
+            return false;
+        }
     }
     if (S_ISREG(out.st_mode) || isNullDevice(out)) return true;
     error = path + ": is " + kindOf(out.st_mode) + ", not a file to write; nothing written";
     return false;
 }
 
-bool writeWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
+bool OutputFile::failed(const char* what, int err, std::string& error) {
+    error = failure(path_, what, err);
+    abandon();
+    return false;
+}
+
+bool OutputFile::create(const std::string& path, const std::vector<std::string>& inputs, std::string& error) {
+    abandon();
+    path_ = path;
+    if (!checkOutputPath(path, inputs, error)) return false;
     struct stat st;
     const bool exists = path != "-" && stat(path.c_str(), &st) == 0;
     if (path == "-" || (exists && isNullDevice(st))) {
-        const int fd = path == "-" ? STDOUT_FILENO : open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && writeAll(fd, bytes, size);
-        const int err = errno;
-        if (fd >= 0 && fd != STDOUT_FILENO) close(fd);
-        if (!ok) error = failure(path, "cannot write", err);
-        return ok;
+        direct_ = true;
+        writePath_ = path == "-" ? "/dev/stdout" : path;
+        fd_ = path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0 || failed("cannot write", errno, error);
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        error = path + ": is " + kindOf(st.st_mode) + ", not a file to write; nothing written";
-        return false;
-    }
-
-    const std::string target = exists ? resolved(path) : path;
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string temp = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
-    if (temp.size() >= sizeof pendingPath) {
-        error = path + ": cannot write: name too long";
-        return false;
-    }
-    std::memcpy(pendingPath, temp.c_str(), temp.size() + 1);
-    const int fd = mkstemp(pendingPath);
-    if (fd < 0) {
-        error = failure(path, "cannot write", errno);
-        return false;
-    }
-    pending = 1;
-    mode_t mode = 0;
+    // Through a link to the file it names: the link stays, the file is replaced.
+    target_ = path;
     if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        char* real = realpath(path.c_str(), nullptr);
+        if (real == nullptr) return failed("cannot write", errno, error);
+        target_ = real;
+        std::free(real);
     }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes, size) && fsync(fd) == 0;
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    const std::string folder = folderOf(target_);
+    slot_ = takeSlot((folder == "/" ? "" : folder) + "/." + nameOf(target_) + ".XXXXXX");
+    if (slot_ < 0) return failed("cannot write", ENAMETOOLONG, error);
+    fd_ = mkstemp(pendingPath[slot_]);
+    if (fd_ < 0) {
+        pendingUsed[slot_] = 0;
+        slot_ = -1;
+        return failed("cannot write", errno, error);
     }
-    if (ok && rename(pendingPath, target.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    writePath_ = pendingPath[slot_];
+    if (fchmod(fd_, exists ? st.st_mode & 07777 : newFileMode()) != 0) return failed("cannot write", errno, error);
+    return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
+    return writeAll(fd_, static_cast<const std::uint8_t*>(data), size) || failed("cannot write", errno, error);
+}
+
+bool OutputFile::commit(std::string& error) {
+    if (direct_) {
+        const bool ok = fd_ == STDOUT_FILENO || ::close(fd_) == 0;
+        fd_ = -1;
+        return ok || failed("cannot write", errno, error);
     }
-    if (!ok) {
-        unlink(pendingPath);
-        error = failure(path, "cannot write", err);
+    if (fsync(fd_) != 0 && errno != EINVAL) return failed("cannot write", errno, error);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return failed("cannot write", errno, error);
+    // Made into something else while it was written: left as it is.
+    struct stat st;
+    if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path_ + ": became " + kindOf(st.st_mode) + " while it was written; nothing written";
+        abandon();
+        return false;
     }
-    pending = 0;
-    return ok;
+    if (rename(pendingPath[slot_], target_.c_str()) != 0) return failed("cannot write", errno, error);
+    pendingUsed[slot_] = 0;
+    slot_ = -1;
+    return true;
+}
+
+void OutputFile::abandon() {
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
+    fd_ = -1;
+    if (slot_ >= 0) {
+        unlink(pendingPath[slot_]);
+        pendingUsed[slot_] = 0;
+        slot_ = -1;
+    }
+    direct_ = false;
+    writePath_.clear();
+}
+
+bool writeWholeFile(const std::string& path, const void* data, std::size_t size, const std::vector<std::string>& inputs,
+                    std::string& error) {
+    OutputFile out;
+    return out.create(path, inputs, error) && out.write(data, size, error) && out.commit(error);
 }
 
 void protectUnfinishedOutput() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, removePendingAndStop);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        // a signal the caller's caller chose to ignore (nohup, a background job) stays ignored
+        if (std::signal(s, removePendingAndStop) == SIG_IGN) std::signal(s, SIG_IGN);
+    }
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }

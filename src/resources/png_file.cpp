@@ -41,7 +41,9 @@ bool looksLikePng(const std::vector<std::uint8_t>& bytes) {
 
 bool readPng(const std::string& path, RgbaImage& image, std::string& error, int wantWidth, int wantHeight) {
     std::vector<std::uint8_t> file;
-    if (!readWholeFile(path, file, error)) return false;
+    // a PNG of the largest picture, stored without compression, is well under this
+    constexpr std::size_t LargestPngFile = std::size_t(16) << 20;
+    if (!readWholeFile(path, file, LargestPngFile, error)) return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

@@ -39,16 +39,16 @@ printf 'before\n' > before.pak
 cp "$data/GFX/AR_L.PAK" arrow.pak
 { printf 'tekst \xf0\x9f\x98\x80\n'; for _ in $(seq 11); do printf '\fstrona\n'; done; } > smile.txt
 
-# refused NAME OUTPUT WORDS COMMAND...: exit 1, one line naming WORDS, OUTPUT as it was.
+# refused NAME OUTPUT WORDS COMMAND...: exit 1 (2 for misused: a usage error), one line naming WORDS, OUTPUT as it was.
 refused() {
-  local name=$1 output=$2 words=$3
+  local name=$1 output=$2 words=$3 want=${want:-1}
   shift 3
   local had=absent
   [ -e "$output" ] || [ -L "$output" ] && had=$(stat -c '%F %i %s' "$output")
   [ -f "$output" ] && cp "$output" "$work/saved"
   local status=0
   "$@" >out 2>err || status=$?
-  [ "$status" -eq 1 ] || fail "$name: exit $status: $(cat err)"
+  [ "$status" -eq "$want" ] || fail "$name: exit $status, not $want: $(cat err)"
   [ "$(wc -l < err)" -eq 1 ] || fail "$name: not one line: $(cat err)"
   grep -qF -- "$words" err || fail "$name: says '$(cat err)', not '$words'"
   local has=absent
@@ -57,6 +57,7 @@ refused() {
   if [ -f "$output" ]; then cmp -s "$output" "$work/saved" || fail "$name: output bytes changed"; fi
   ! ls -a | grep -q '^\..*\.......$' || fail "$name: left a temporary file: $(ls -a)"
 }
+misused() { want=2 refused "$@"; }
 
 # lantern-pack
 refused "pack: directory input" new.pak "folder: is a directory" "$pack" folder new.pak
@@ -73,7 +74,7 @@ ln -s arrow.pak link.pak
 refused "pack: output links to the input" link.pak "is the input file" "$pack" --raw arrow.pak link.pak
 refused "pack: four-byte character" new.pak "smile.txt:1:7: error: page 1: U+1F600 '😀': the font has no such character" \
   "$pack" smile.txt new.pak
-refused "pack: --size too large" new.pak "up to 640x480" "$pack" --size 20000x20000 "$gfx/LB.png" new.pak
+misused "pack: --size too large" new.pak "up to 640x480" "$pack" --size 20000x20000 "$gfx/LB.png" new.pak
 
 # The huge claims are refused before any pixel memory is taken.
 for claim in claims-32767.png claims-1000000.png; do
@@ -106,7 +107,7 @@ refused "pack: full disk" full/old.pak "cannot write" "${full_disk[@]}" "$pack" 
 
 # lantern-unpack
 refused "unpack: directory input" new.png "folder: is a directory" "$unpack" --image 15x9 folder new.png
-refused "unpack: --image too large" new.png "up to 640x480" "$unpack" --image 20000x20000 arrow.pak new.png
+misused "unpack: --image too large" new.png "up to 640x480" "$unpack" --image 20000x20000 arrow.pak new.png
 refused "unpack: --image of the wrong size" new.png "decodes to 270 bytes (135 pixels), not the 288 of 16x9" \
   "$unpack" --image 16x9 arrow.pak new.png
 refused "unpack: output is a pipe" pipe "is a pipe" "$unpack" arrow.pak pipe

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tools/tool_files.h"
+#include "resources/file_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path = fs::path(testing::TempDir()) / ("lantern-files-" + std::to_string(getpid()));
+    Folder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    std::string operator/(const char* name) const { return (path / name).string(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string contents(const std::string& path) {
+    std::string out, error;
+    EXPECT_TRUE(readWholeFile(path, out, LargestInputFile, error)) << error;
+    return out;
+}
+
+}  // namespace
+
+TEST(ToolArguments, SizesAreReadWithoutOverflow) {
+    struct Case { const char* text; bool ok; int width = 0, height = 0; };
+    const Case cases[] = {
+        {"640x480", true, 640, 480}, {"15X9", true, 15, 9}, {"1x1", true, 1, 1},
+        {"4294967311x1", false}, {"1x4294967776", false}, {"99999999999999999999999x1", false},
+        {"641x480", false}, {"640x481", false}, {"0x9", false}, {"-15x9", false}, {"+15x9", false},
+        {" 15x9", false}, {"15x9 ", false}, {"15x", false}, {"x9", false}, {"15x9x2", false}, {"15", false},
+    };
+    for (const Case& c : cases) {
+        int width = 0, height = 0;
+        EXPECT_EQ(parseSize(c.text, 640, 480, width, height), c.ok) << c.text;
+        EXPECT_EQ(width * 1000 + height, c.width * 1000 + c.height) << c.text;
+    }
+}
+
+TEST(FileLayer, ReadsOnlyRegularFilesWithinTheLimit) {
+    Folder dir;
+    put(dir / "text", "twelve bytes");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    struct Case { std::string path; std::size_t limit; const char* says; };
+    const Case cases[] = {
+        {dir / "pipe", LargestInputFile, "is a pipe, not a file to read"},  // would wait for a writer if opened blocking
+        {dir / "folder", LargestInputFile, "is a directory"},
+        {dir / "missing", LargestInputFile, "cannot read: No such file"},
+        {dir / "text", 11, "is 12 bytes, more than the 11 it may be"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        EXPECT_FALSE(readWholeFile(c.path, bytes, c.limit, error)) << c.path;
+        EXPECT_NE(error.find(c.path + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    std::string text, error;
+    EXPECT_TRUE(readWholeFile(dir / "text", text, 12, error)) << error;
+    EXPECT_EQ(text, "twelve bytes");
+}
+
+TEST(FileLayer, OutputsAreComparedByDeviceAndInode) {
+    Folder dir;
+    put(dir / "a", "a");
+    fs::create_symlink("a", dir / "link");
+    fs::create_hard_link(dir / "a", dir / "hard");
+    const std::string dot = dir.path.string() + "/./a", newDot = dir.path.string() + "/./new";
+    EXPECT_TRUE(sameFile(dir / "a", dot));
+    EXPECT_TRUE(sameFile(dir / "a", dir / "link"));
+    EXPECT_TRUE(sameFile(dir / "a", dir / "hard"));
+    EXPECT_TRUE(sameFile(dir / "new", newDot));  // neither made yet
+    EXPECT_FALSE(sameFile(dir / "a", dir / "new"));
+    EXPECT_FALSE(sameFile(dir / "new", dir / "other"));
+    for (const std::string& alias : {dot, dir / "link", dir / "hard"}) {
+        std::string error;
+        EXPECT_FALSE(checkOutputPath(alias, dir / "a", error)) << alias;
+        EXPECT_NE(error.find("is the input file"), std::string::npos) << error;
+    }
+}
+
+TEST(FileLayer, AnOutputIsWholeOrUntouched) {
+    Folder dir;
+    put(dir / "old", "old");
+    chmod((dir / "old").c_str(), 0640);
+    {
+        OutputFile out;
+        std::string error;
+        ASSERT_TRUE(out.create(dir / "old", {}, error)) << error;
+        ASSERT_TRUE(out.write("new", 3, error)) << error;
+        EXPECT_EQ(contents(dir / "old"), "old");  // nothing shows before the commit
+        EXPECT_EQ(dir.names().size(), 2u);
+    }  // not committed: abandoned
+    EXPECT_EQ(contents(dir / "old"), "old");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
+
+    std::string error;
+    ASSERT_TRUE(writeWholeFile(dir / "old", "new", 3, error)) << error;
+    EXPECT_EQ(contents(dir / "old"), "new");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "old").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
+}
+
+TEST(FileLayer, ALinkIsWrittenThroughAndKept) {
+    Folder dir;
+    put(dir / "target", "old");
+    fs::create_symlink("target", dir / "link");
+    fs::create_symlink("nowhere", dir / "dangling");
+    std::string error;
+    ASSERT_TRUE(writeWholeFile(dir / "link", "new", 3, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(contents(dir / "target"), "new");
+
+    EXPECT_FALSE(writeWholeFile(dir / "dangling", "new", 3, error));
+    EXPECT_NE(error.find("a symbolic link to a missing file"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
