@@ -7,6 +7,7 @@
 #include <string>
 
 #include "headless/run.h"
+#include "headless/run_options.h"
 #include "app/lantern.h"
 #include "state/show_state.h"
 #include "headless/headless.h"
@@ -287,8 +288,7 @@ TEST(Capture, SameScriptSameFrames) {
     ShowRun first = run(keys, mainFrame(100));
     ShowRun second = run(keys, mainFrame(100));
     ASSERT_EQ(first.result.frames.size(), second.result.frames.size());
-    for (size_t i = 0; i < first.result.frames.size(); ++i)
-        EXPECT_EQ(framesTsvRow(first.result.frames[i]), framesTsvRow(second.result.frames[i])) << i;
+    for (size_t i = 0; i < first.result.frames.size(); ++i) EXPECT_TRUE(first.result.frames[i] == second.result.frames[i]) << i;
 }
 
 TEST(Capture, ScriptsAndFrameLists) {

@@ -3,36 +3,28 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "headless/run.h"
-#include "state/show_state.h"
-#include "resources/datapath.h"
+#include "headless/run_options.h"
 #include "resources/png_file.h"
 
 namespace {
 
 const char Usage[] =
     "usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--png LIST] [--out DIR]\n"
-    "Runs the invitation on a console without a window and without sound, frame by frame.\n"
-    "  --root DIR     the folder that holds DATA (default: the current one if it has\n"
-    "                 DATA, else the installed data, as lantern does)\n"
-    "  --keys SCRIPT  keys held in frames, e.g. F3@40-45,Right@80,Esc@300; @FILE reads the script from a file\n"
-    "                 (line breaks and blanks separate keys too)\n"
-    "                 keys: Esc F1 F2 F3 Left Right Up Down KP4 KP6 Space Enter\n"
-    "  --tour         the script of lantern-record --tour: every page, the notice, every photo, then Esc\n"
-    "  --frames N     hold Esc from frame N+1 on (default: frame 600, or 600 frames after the script's last key\n"
-    "                 if that is later), whatever the script holds\n"
-    "  --png LIST     frames to write as OUT/frame-NNNNN.png, e.g. 1,50,100-120\n"
-    "  --out DIR      where PNGs and frames.tsv go (frames.tsv is written only with --out, as the run goes)\n"
+    "Runs the invitation on a console without a window and without sound, frame by frame.\n";
+const char OwnOptions[] =
+    "  --png LIST       frames to write as OUT/frame-NNNNN.png, e.g. 1,50,100-120\n"
+    "  --out DIR        where PNGs and frames.tsv go (frames.tsv is written only with --out, as the run goes)\n"
     "Frames are counted from 1, the first picture of the loading screen; the run always includes the whole\n"
     "loading screen (32 frames), where the invitation reads no keys, so an Esc there ends nothing.\n"
-    "Ctrl+C or SIGTERM ends the run as Esc does. Prints what the invitation prints and exits with its code.\n";
+    "Ctrl+C or SIGTERM ends the run as Esc does. Prints what the invitation prints and exits with its code;\n"
+    "a failure of its own exits 1, a usage error 2.\n";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -40,9 +32,9 @@ void requestStop(int) { stopRequested = 1; }
 
 constexpr int FlushFrames = 60;  // an interrupted run keeps all but the last second of frames.tsv
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int code = 1) {
     std::fprintf(stderr, "lantern-capture: %s\n", message.c_str());
-    return 2;
+    return code;
 }
 
 bool inRanges(const std::vector<std::pair<int, int>>& ranges, int frame) {
@@ -51,10 +43,20 @@ bool inRanges(const std::vector<std::pair<int, int>>& ranges, int frame) {
     return false;
 }
 
-bool takesValue(const std::string& option) {
-    for (const char* known : {"--root", "--keys", "--png", "--out", "--frames"})
-        if (option == known) return true;
-    return false;
+std::string framesTsvHeader() {
+    return "frame\thash\tscreenMode\ttextPhase\ttextOpening\ttextAlpha\ttextBusy\tnoticePhase\tnoticeOpening\t"
+           "noticeAlpha\tnoticeBusy\tphotoPhase\tphotoOpening\tphotoAlpha\tphotoBusy\tpageNumber\tphotoNumber\t"
+           "fadeLevel\n";
+}
+
+std::string framesTsvRow(const FrameRecord& r) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%d\t%016" PRIx64 "\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", r.frame, r.hash,
+                  r.screenMode, r.text[0], r.text[1], r.text[2], r.text[3], r.notice[0], r.notice[1], r.notice[2],
+                  r.notice[3], r.photo[0], r.photo[1], r.photo[2], r.photo[3], r.pageNumber, r.photoNumber,
+                  r.fadeLevel);
+    return line;
 }
 
 }  // namespace
@@ -63,49 +65,27 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     CaptureOptions options;
-    options.root = chooseDataRoot(".", runningProgram());
-    std::string out, keys, png;
-    int frames = 0;
-    bool tour = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (arg == "--tour") {
-            tour = true;
-            continue;
-        }
-        if (!takesValue(arg)) return fail("unknown option " + arg + " (see --help)");
-        if (i + 1 >= argc) return fail("missing value for " + arg + " (see --help)");
-        std::string value = argv[++i];
-        if (arg == "--root") options.root = value;
-        else if (arg == "--keys") keys = value;
-        else if (arg == "--png") png = value;
-        else if (arg == "--out") out = value;
-        else if (arg == "--frames") {
-            char* end = nullptr;
-            long n = std::strtol(value.c_str(), &end, 10);
-            if (*end != 0 || n < 1 || n > 10000000) return fail("--frames wants a positive number, not '" + value + "'");
-            frames = static_cast<int>(n);
-        }
+    std::string out, png;
+    CommandLine line = parseRunCommandLine(argc, argv, {{"--png", true}, {"--out", true}},
+                                           [&](const std::string& option, const std::string& value) {
+                                               (option == "--png" ? png : out) = value;
+                                               return std::string();
+                                           },
+                                           options);
+    if (line.outcome == CommandLine::Help) {
+        printRunHelp(Usage, OwnOptions);
+        return 0;
     }
+    if (line.outcome != CommandLine::Run) return fail(line.message, exitCodeOf(line));
     std::string error;
     std::vector<std::pair<int, int>> pngFrames;
-    std::string script;
-    if (tour) script = tourScript(pageCount, photoCount);
-    else if (!loadKeyScript(keys, script, error)) return fail(error);
-    if (!parseKeyScript(script, options.keys, error) ||
-        !parseFrameList(png, pngFrames, error))
-        return fail(error);
-    if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR");
+    if (!parseFrameList(png, pngFrames, error)) return fail(error, 2);
+    if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR", 2);
     if (!out.empty()) {
         mkdir(out.c_str(), 0777);
         struct stat st;
         if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("cannot make folder " + out);
     }
-    options.frames = frames;
     options.recordFrames = false;
     options.stop = &stopRequested;
 
@@ -140,6 +120,6 @@ int main(int argc, char** argv) {
     CaptureResult result = runCapture(options);
 
     if (tsv != nullptr && std::fclose(tsv) != 0 && !failed) return fail("cannot write " + tsvPath);
-    if (failed) return 2;
+    if (failed) return 1;
     return result.exitCode;
 }

@@ -17,20 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "headless/run.h"
-#include "app/lantern.h"
-#include "app/music.h"
-#include "state/show_state.h"
 #include "headless/headless.h"
+#include "headless/run_options.h"
 #include "record/film.h"
 #include "record/loudness.h"
 #include "record/wav.h"
 #include "render/font.h"
-#include "resources/datapath.h"
 #include "resources/file_io.h"
-#include "resources/loaders.h"
 #include "resources/png_file.h"
 #include "sound/soundkit.h"
+#include "state/show_state.h"
 
 namespace {
 
@@ -40,12 +36,8 @@ const char Usage[] =
     "                      [--preview FILE] [--poster FILE] [--wav FILE] [--x264 KEY=VALUE,...]\n"
     "Runs the invitation without a window, as lantern-capture does, and films it: every frame at 60 frames a\n"
     "second (the pause at the end of loading as 18 frames of its picture), with the music from the moment the\n"
-    "program starts it, and after the show 2 seconds of its credits while the music fades out.\n"
-    "  --root DIR       the folder that holds DATA (default: the current one if it has DATA, else the\n"
-    "                   installed data, as lantern does)\n"
-    "  --keys SCRIPT    keys held in frames, as for lantern-capture, e.g. F3@40-45,Right@80,Esc@300\n"
-    "  --tour           every text page (about 6 s each), the notice, every photo (about 4 s each), then Esc\n"
-    "  --frames N       hold Esc from show frame N+1 on (default: as lantern-capture)\n"
+    "program starts it, and after the show 2 seconds of its credits while the music fades out.\n";
+const char OwnOptions[] =
     "  --scale N        each pixel as an NxN square, 1 to 4 (default 2: 1280x960)\n"
     "  --frame WxH      a film frame of this size (even sides), e.g. 1920x1080: the picture at the largest\n"
     "                   whole scale that fits, centred on black\n"
@@ -63,7 +55,7 @@ const char Usage[] =
     "  --x264 OPTIONS   the MP4's encoder options over the chosen ones, e.g. preset=ultrafast,crf=20\n"
     "Without DATA/MUSIC the sound track is silent. Ctrl+C, SIGTERM or SIGHUP stops and writes nothing; a file\n"
     "is replaced only when the new one is complete, keeping the old one's permissions. Prints what the\n"
-    "invitation prints.\n";
+    "invitation prints. A failure exits 1, a usage error 2.\n";
 
 constexpr int MaxScale = 4;
 constexpr int SamplesPerFrame = FilmWriter::SoundRate / FilmWriter::FrameRate;
@@ -75,9 +67,9 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int signal) { stopRequested = signal; }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int code = 1) {
     std::fprintf(stderr, "lantern-record: %s\n", message.c_str());
-    return 1;
+    return code;
 }
 
 // A new file beside the output, renamed over it only once it is complete; removed on every other way out. It
@@ -195,7 +187,7 @@ private:
     void addFrame(bool same) {
         if (failed_) return;
         // Until the show starts its music, and without one, the track is silent.
-        if (musicPlayback == 0 || mixPlayback(musicPlayback, sound_, SamplesPerFrame) == 0)
+        if (!mixShowMusic(sound_, SamplesPerFrame))
             std::fill(std::begin(sound_), std::end(sound_), std::int16_t{0});
         if (!sink_(last_, same, sound_)) {
             failed_ = true;
@@ -216,11 +208,12 @@ private:
 // names the windows; empty while no window is open or opening.
 std::string chapterTitle(int present) {
     if (present <= LoadingPresents) return "Wczytywanie";
-    int window = photoWindow.opening ? ModePhoto : noticeWindow.opening ? ModeNotice : textWindow.opening ? ModeText : screenMode;
-    switch (window) {
-    case ModeText: return "Zaproszenie " + std::to_string(pageNumber) + "/" + std::to_string(pageCount);
+    const WindowInView view = windowInView();
+    const std::string place = std::to_string(view.number) + "/" + std::to_string(view.count);
+    switch (view.mode) {
+    case ModeText: return "Zaproszenie " + place;
     case ModeNotice: return "English";
-    case ModePhoto: return "Dojazd " + std::to_string(photoNumber) + "/" + std::to_string(photoCount);
+    case ModePhoto: return "Dojazd " + place;
     default: return "";
     }
 }
@@ -278,43 +271,22 @@ bool parseLoudness(const std::string& value, Options& o) {
     return true;
 }
 
-bool takesValue(const std::string& option) {
-    for (const char* known : {"--root", "--keys", "--out", "--wav", "--webm", "--preview", "--poster", "--frames",
-                              "--scale", "--frame", "--chroma", "--loudness", "--x264"})
-        if (option == known) return true;
-    return false;
-}
-
-// Parses the command line into o; an empty answer means go on, else it is the message (or "-" after --help).
-std::string parseArguments(int argc, char** argv, Options& o) {
-    std::string keys;
-    bool tour = false, haveKeys = false, haveScale = false, haveFrame = false, haveLoudness = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return "-";
-        }
-        if (arg == "--tour") {
-            tour = true;
-            continue;
-        }
-        if (!takesValue(arg)) return "unknown option " + arg + " (see --help)";
-        if (i + 1 >= argc) return "missing value for " + arg + " (see --help)";
-        std::string value = argv[++i];
+// Reads the command line into o; a usage error or a failure comes back with its line.
+CommandLine parseArguments(int argc, char** argv, Options& o) {
+    bool haveScale = false, haveFrame = false, haveLoudness = false;
+    const std::vector<ToolOption> own = {{"--out", true},    {"--wav", true},   {"--webm", true},  {"--preview", true},
+                                         {"--poster", true}, {"--scale", true}, {"--frame", true}, {"--chroma", true},
+                                         {"--loudness", true}, {"--x264", true}};
+    auto take = [&](const std::string& arg, const std::string& value) -> std::string {
         int scale = 0, width = 0, height = 0;
         std::string error;
-        if (arg == "--root") o.capture.root = value;
-        else if (arg == "--keys") keys = value, haveKeys = true;
-        else if (arg == "--out") o.out = value;
+        if (arg == "--out") o.out = value;
         else if (arg == "--wav") o.wav = value;
         else if (arg == "--webm") o.webm = value;
         else if (arg == "--preview") o.preview = value;
         else if (arg == "--poster") o.poster = value;
         else if (arg == "--x264") o.x264 = value;
-        else if (arg == "--frames") {
-            if (!parseCount(value, 1, 10000000, o.capture.frames)) return "--frames wants a positive number, not '" + value + "'";
-        } else if (arg == "--scale") {
+        else if (arg == "--scale") {
             if (!parseCount(value, 1, MaxScale, scale)) return "--scale wants 1 to 4, not '" + value + "'";
             o.frame = FilmFrame::scaled(scale);
             haveScale = true;
@@ -332,20 +304,21 @@ std::string parseArguments(int argc, char** argv, Options& o) {
             if (!parseLoudness(value, o)) return "--loudness wants off or a level in LUFS from -70 to -1, not '" + value + "'";
             haveLoudness = true;
         }
-    }
-    if (tour && haveKeys) return "--tour and --keys exclude each other";
-    if (haveScale && haveFrame) return "--scale and --frame exclude each other";
-    if (tour && !haveLoudness) o.loudness = true;
+        return "";
+    };
+    CommandLine line = parseRunCommandLine(argc, argv, own, take, o.capture);
+    if (line.outcome != CommandLine::Run) return line;
+    auto usage = [](const std::string& message) { return CommandLine::ending(CommandLine::UsageError, message); };
+    if (haveScale && haveFrame) return usage("--scale and --frame exclude each other");
+    if (line.tour && !haveLoudness) o.loudness = true;
     std::vector<std::string> outputs;
     for (const std::string* path : {&o.out, &o.webm, &o.preview, &o.poster, &o.wav})
         if (!path->empty()) outputs.push_back(*path);
-    if (outputs.empty()) return "nothing to write: give --out, --webm, --preview, --poster or --wav";
+    if (outputs.empty()) return usage("nothing to write: give --out, --webm, --preview, --poster or --wav");
     std::sort(outputs.begin(), outputs.end());
-    if (std::adjacent_find(outputs.begin(), outputs.end()) != outputs.end()) return "two outputs name the same file";
-    std::string error, script = tour ? tourScript(pageCount, photoCount) : "";
-    if (!tour && !loadKeyScript(keys, script, error)) return error;
-    if (!parseKeyScript(script, o.capture.keys, error)) return error;
-    return "";
+    if (std::adjacent_find(outputs.begin(), outputs.end()) != outputs.end())
+        return CommandLine::ending(CommandLine::Failed, "two outputs name the same file");
+    return line;
 }
 
 // What the first run learns: the film's length and chapters, the sound's loudness, the poster's picture.
@@ -417,11 +390,11 @@ Survey survey(const Options& o, int& exitCode) {
         if (!title.empty() && (s.chapters.empty() || s.chapters.back().title != title))
             s.chapters.push_back(Chapter{frames.count(), title});
         // The main page: the first picture with the text window fully open.
-        mainPage = present > LoadingPresents && screenMode != ModeNone;
+        mainPage = present > LoadingPresents && windowInView().open;
     }, [&] {
         // Only counted here, so the card's fading sound stays out of the loudness.
         s.chapters.push_back(Chapter{frames.count(), "Koniec"});
-        s.credits = loadCredits(Credits);
+        s.credits = showCredits();
         ended = true;
     });
     s.frames = frames.count() + (ended ? CardFrames : 0);
@@ -436,10 +409,12 @@ int main(int argc, char** argv) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, requestStop);
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write, which removes the unfinished file
     Options o;
-    o.capture.root = chooseDataRoot(".", runningProgram());
-    std::string message = parseArguments(argc, argv, o);
-    if (message == "-") return 0;
-    if (!message.empty()) return fail(message);
+    const CommandLine line = parseArguments(argc, argv, o);
+    if (line.outcome == CommandLine::Help) {
+        printRunHelp(Usage, OwnOptions);
+        return 0;
+    }
+    if (line.outcome != CommandLine::Run) return fail(line.message, exitCodeOf(line));
     std::string error;
     if (!o.poster.empty() && !checkOutputPath(o.poster, "", error)) return fail(error);
 

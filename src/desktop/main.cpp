@@ -1,6 +1,6 @@
 // The show, started by the lantern starter (launch.c). The invitation takes no command line. Its data is the
 // DATA folder below the current folder or, where there is none, the one installed with the program.
-#include "headless/run.h"
+#include "input/key_script.h"
 #include "app/lantern.h"
 #include "desktop/sdl_display.h"
 #include "resources/datapath.h"

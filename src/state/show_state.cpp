@@ -30,6 +30,15 @@ void resetShowState() {
     shownAlpha = incomingAlpha = 0;
 }
 
+WindowInView windowInView() {
+    WindowInView view;
+    view.mode = photoWindow.opening ? ModePhoto : noticeWindow.opening ? ModeNotice : textWindow.opening ? ModeText : screenMode;
+    view.open = screenMode != ModeNone && view.mode == screenMode;
+    if (view.mode == ModeText) view = {view.mode, view.open, pageNumber, pageCount};
+    if (view.mode == ModePhoto) view = {view.mode, view.open, photoNumber, photoCount};
+    return view;
+}
+
 void formatPageLine() { std::snprintf(pageLine, sizeof pageLine, "Page %d of %d", pageNumber, pageCount); }
 
 void formatPhotoLine() { std::snprintf(photoLine, sizeof photoLine, "Photo %d of %d", photoNumber, photoCount); }

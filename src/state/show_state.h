@@ -35,6 +35,16 @@ extern char photoLine[16];
 extern int shownAlpha;
 extern int incomingAlpha;
 
+// What a viewer looks at: the window opening, else the one fully open (ModeNone: the main page alone), and its
+// page or photo of how many; open while that window is fully open.
+struct WindowInView {
+    int mode = ModeNone;
+    bool open = false;
+    int number = 0;
+    int count = 0;
+};
+WindowInView windowInView();
+
 // The values the main loop starts from: nothing open, the text window fading in by itself.
 void resetShowState();
 void formatPageLine();

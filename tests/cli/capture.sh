@@ -27,6 +27,24 @@ grep -q "Music            : Qu4rk" "$work/c.out" || fail "an interrupted capture
 awk -F'\t' 'NF != 18 { exit 1 }' "$work/c/frames.tsv" || fail "frames.tsv has a cut line"
 [ "$(wc -l <"$work/c/frames.tsv")" -gt 200 ] || fail "frames.tsv was not written as the run went"
 
+# A command line it cannot take: one line and exit 2; a failure: one line and exit 1.
+touch "$work/file"
+while read -r want args; do
+  status=0
+  ./lantern-capture --frames 40 $args >/dev/null 2>"$work/err" || status=$?
+  [ $status -eq "$want" ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$args: exit $status, want $want: $(cat "$work/err")"
+done <<CASES
+2 --keys F4@3
+2 --frames 0
+2 --png 5
+2 --bogus
+2 --tour --keys Esc@40
+2 --out
+1 --keys @$work/none.txt
+1 --keys @$work
+1 --out $work/file
+CASES
+
 # Without --out nothing is kept per frame: twenty times the frames, the same peak memory. (Under the
 # sanitizers peak memory measures the sanitizer instead.)
 if [ "${SANITIZED:-OFF}" != ON ]; then

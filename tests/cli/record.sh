@@ -138,13 +138,22 @@ centred "$short" && [ "${short%% *}" -lt $(( ${full%% *} / 2 )) ] || fail "the c
 loudest=$(ffmpeg -v info -i "$work/quiet.mp4" -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 [ "$loudest" = "-inf" ] || awk -v v="$loudest" 'BEGIN { exit !(v < -80) }' || fail "no module: the track peaks at $loudest dB"
 
-# Settings it cannot take: one line, exit 1, no file.
-for args in "--x264 bogus=1" "--x264 preset=nonsense" "--frame 641x480" "--frame 600x480" "--loudness -100"; do
+# Settings it cannot take: one line, no file; exit 2 for what the command line alone shows, 1 for what the
+# encoder refuses.
+while read -r want args; do
   status=0
   ./lantern-record --keys "Esc@40" $args --out "$work/bad.mp4" >/dev/null 2>"$work/err" || status=$?
-  [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -e "$work/bad.mp4" ] ||
-    fail "$args: exit $status, $(cat "$work/err")"
-done
+  [ $status -eq "$want" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -e "$work/bad.mp4" ] ||
+    fail "$args: exit $status, want $want, $(cat "$work/err")"
+done <<'CASES'
+1 --x264 bogus=1
+1 --x264 preset=nonsense
+2 --frame 641x480
+2 --frame 600x480
+2 --loudness -100
+2 --scale 2 --frame 1920x1080
+2 --tour --keys Esc@40
+CASES
 [ -z "$(ls -A "$work" | grep '^\.')" ] || fail "a refused setting left $(ls -A "$work" | grep '^\.')"
 
 # A 1920x1080 frame: the 1280x960 picture centred on black, as at scale 2. Full chroma at scale 3 keeps the

@@ -1,0 +1,144 @@
+#include "headless/run_options.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "resources/datapath.h"
+#include "resources/file_io.h"
+#include "state/show_state.h"
+
+namespace {
+
+const char RunOptionsHelp[] =
+    "  --root DIR       the folder that holds DATA (default: the current one if it has DATA, else the\n"
+    "                   installed data, as lantern does)\n"
+    "  --keys SCRIPT    keys held in frames, e.g. F3@40-45,Right@80,Esc@300; @FILE reads the script from a\n"
+    "                   file (line breaks and blanks separate keys too); keys: Esc F1 F2 F3 Left Right Up\n"
+    "                   Down KP4 KP6 Space Enter\n"
+    "  --tour           every text page (about 6 s each), the notice, every photo (about 4 s each), then Esc\n"
+    "  --frames N       hold Esc from frame N+1 on, whatever the script holds (default: frame 600, or 600\n"
+    "                   frames after the script's last key if that is later)\n";
+
+constexpr std::size_t MaxScriptBytes = 16 << 20;
+
+const ToolOption RunOptions[] = {{"--root", true}, {"--keys", true}, {"--tour", false}, {"--frames", true}};
+
+const ToolOption* find(const std::string& name, const std::vector<ToolOption>& toolOptions) {
+    for (const ToolOption& o : RunOptions)
+        if (name == o.name) return &o;
+    for (const ToolOption& o : toolOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+CommandLine usageError(const std::string& message) { return CommandLine::ending(CommandLine::UsageError, message); }
+
+}  // namespace
+
+void printRunHelp(const char* usage, const char* ownOptions) {
+    std::fputs(usage, stdout);
+    std::fputs(RunOptionsHelp, stdout);
+    std::fputs(ownOptions, stdout);
+}
+
+CommandLine parseRunCommandLine(int argc, char** argv, const std::vector<ToolOption>& toolOptions,
+                                const TakeOption& take, CaptureOptions& options) {
+    CommandLine line;
+    std::string keys;
+    bool tour = false, haveKeys = false, haveRoot = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return CommandLine::ending(CommandLine::Help);
+        const ToolOption* option = find(arg, toolOptions);
+        if (option == nullptr) return usageError("unknown option " + arg + " (see --help)");
+        if (option->takesValue && i + 1 >= argc) return usageError("missing value for " + arg + " (see --help)");
+        const std::string value = option->takesValue ? argv[++i] : "";
+        if (arg == "--root") {
+            options.root = value;
+            haveRoot = true;
+        } else if (arg == "--keys") {
+            keys = value;
+            haveKeys = true;
+        } else if (arg == "--tour") {
+            tour = true;
+        } else if (arg == "--frames") {
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || errno != 0 || n < 1 || n > 10000000)
+                return usageError("--frames wants a positive number, not '" + value + "'");
+            options.frames = static_cast<int>(n);
+        } else if (std::string message = take(arg, value); !message.empty()) {
+            return usageError(message);
+        }
+    }
+    if (tour && haveKeys) return usageError("--tour and --keys exclude each other");
+    if (!haveRoot) options.root = chooseDataRoot(".", runningProgram());
+    std::string script, error;
+    if (tour) {
+        script = tourScript(pageCount, photoCount);
+    } else if (!loadKeyScript(keys, script, error)) {
+        return CommandLine::ending(CommandLine::Failed, error);
+    }
+    if (!parseKeyScript(script, options.keys, error)) return usageError(error);
+    if (haveKeys && !keys.empty() && keys[0] == '@') line.keysFile = keys.substr(1);
+    line.tour = tour;
+    return line;
+}
+
+int exitCodeOf(const CommandLine& line) {
+    switch (line.outcome) {
+    case CommandLine::Run:
+    case CommandLine::Help: return 0;
+    case CommandLine::UsageError: return 2;
+    case CommandLine::Failed: return 1;
+    }
+    return 1;
+}
+
+bool loadKeyScript(const std::string& argument, std::string& script, std::string& error) {
+    if (argument.empty() || argument[0] != '@') {
+        script = argument;
+        return true;
+    }
+    const std::string path = argument.substr(1);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = "cannot read key script " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "cannot read key script " + path + ": not a regular file";
+        return false;
+    }
+    if (static_cast<std::size_t>(st.st_size) > MaxScriptBytes) {
+        error = "key script " + path + " is over " + std::to_string(MaxScriptBytes >> 20) + " MB";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(path, bytes, error)) return false;
+    script = scriptFromFileText(std::string(bytes.begin(), bytes.end()));
+    return true;
+}
+
+std::string tourScript(int pages, int photos) {
+    constexpr int Fade = 16;  // frames a window takes to open or to change its page or photo
+    constexpr int PageFrames = 360, NoticeFrames = 240, PhotoFrames = 240;
+    std::string script;
+    int frame = LoadingPresents + Fade;  // the text opens by itself
+    auto key = [&](const char* name, int after) {
+        frame += after;
+        if (!script.empty()) script += ',';
+        script.append(name).append("@").append(std::to_string(frame));
+    };
+    for (int page = 2; page <= pages; ++page) key("Right", PageFrames);
+    key("F2", PageFrames);
+    key("F3", Fade + NoticeFrames);
+    for (int photo = 2; photo <= photos; ++photo) key("Right", Fade + PhotoFrames);
+    key("Esc", Fade + PhotoFrames);
+    return script;
+}

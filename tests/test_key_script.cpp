@@ -1,0 +1,63 @@
+// Scripted keys reach the handler as a keyboard sends them: through the shared key rules, each name on its own
+// key, held exactly over its frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/key_events.h"
+#include "input/key_script.h"
+#include "input/keyboard.h"
+
+namespace {
+
+struct Named {
+    const char* name;
+    KeyCode key;
+};
+
+// The keypad's 4 and 6 share make codes with the grey arrows, which come after 0xE0.
+constexpr Named Keys[] = {{"Esc", 1},    {"F1", 59},   {"F2", 60},   {"F3", 61},     {"Left", 203},  {"Right", 205},
+                          {"Up", 200},   {"Down", 208}, {"KP4", 75}, {"KP6", 77},    {"Space", 57},  {"Enter", 28}};
+
+std::vector<KeyCode> keysDown() {
+    std::vector<KeyCode> down;
+    for (int key = 0; key < 256; ++key)
+        if (isKeyDown(static_cast<KeyCode>(key))) down.push_back(static_cast<KeyCode>(key));
+    return down;
+}
+
+}  // namespace
+
+TEST(KeyScript, EachNameHoldsItsOwnKeyOverItsFrames) {
+    for (const Named& n : Keys) {
+        resetKeyEvents();
+        installKeyboardHandler();
+        std::vector<KeyHold> holds;
+        std::string error;
+        ASSERT_TRUE(parseKeyScript(std::string(n.name) + "@2-3", holds, error)) << error;
+        KeyScriptPlayer player(holds);
+        const std::vector<std::vector<KeyCode>> want = {{}, {n.key}, {n.key}, {}};
+        for (int frame = 1; frame <= 4; ++frame) {
+            player.moveTo(frame, false);
+            EXPECT_EQ(keysDown(), want[frame - 1]) << n.name << " at frame " << frame;
+        }
+        removeKeyboardHandler();
+    }
+}
+
+// Overlapping holds keep a key down until the last lets go; Esc held for the end stays down whatever the script says.
+TEST(KeyScript, OverlapsAndTheEnd) {
+    resetKeyEvents();
+    installKeyboardHandler();
+    std::vector<KeyHold> holds;
+    std::string error;
+    ASSERT_TRUE(parseKeyScript("Right@1-3,Right@2-5,Esc@1", holds, error)) << error;
+    KeyScriptPlayer player(holds);
+    const std::vector<std::vector<KeyCode>> want = {{1, 205}, {205}, {205}, {205}, {205}, {}, {1}, {1}};
+    for (int frame = 1; frame <= 8; ++frame) {
+        player.moveTo(frame, frame >= 7);
+        EXPECT_EQ(keysDown(), want[frame - 1]) << "frame " << frame;
+    }
+    removeKeyboardHandler();
+}
