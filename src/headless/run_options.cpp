@@ -1,11 +1,8 @@
 #include "headless/run_options.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "resources/datapath.h"
 #include "resources/file_io.h"
@@ -105,23 +102,9 @@ bool loadKeyScript(const std::string& argument, std::string& script, std::string
         script = argument;
         return true;
     }
-    const std::string path = argument.substr(1);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        error = "cannot read key script " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = "cannot read key script " + path + ": not a regular file";
-        return false;
-    }
-    if (static_cast<std::size_t>(st.st_size) > MaxScriptBytes) {
-        error = "key script " + path + " is over " + std::to_string(MaxScriptBytes >> 20) + " MB";
-        return false;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes, error)) return false;
-    script = scriptFromFileText(std::string(bytes.begin(), bytes.end()));
+    std::string text;
+    if (!readWholeFile(argument.substr(1), text, MaxScriptBytes, error)) return false;
+    script = scriptFromFileText(text);
     return true;
 }
 
