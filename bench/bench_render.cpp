@@ -22,13 +22,16 @@ struct Screen {
         make(arrow, 15, 9, 1920);
         auto* a = static_cast<Rgb565*>(arrow.lock());
         for (int i = 0; i < 15 * 9; i += 2) a[i] = 0xFFE0;
+        arrow.unlock();
         auto* p = static_cast<Rgb565*>(panel.lock());
         for (int i = 0; i < 640 * 26; i += 7) p[i] = 0;
+        panel.unlock();
     }
     void make(Surface& s, int width, int height, Rgb565 colour) {
         s.create(console, width, height, PixelFormat::RGB565);
         auto* p = static_cast<Rgb565*>(s.lock());
         for (int i = 0; i < width * height; ++i) p[i] = static_cast<Rgb565>(colour + i % 5);
+        s.unlock();
     }
 
     HeadlessDisplay display;

@@ -35,6 +35,7 @@ TEST(Surfaces, CopyToClipsToTheDestination) {
     source.create(console, 3, 2, PixelFormat::RGB565);
     auto* s = static_cast<Rgb565*>(source.lock());
     for (int i = 0; i < 6; ++i) s[i] = static_cast<Rgb565>(i + 1);
+    source.unlock();
     struct Case {
         int x, y;
         std::vector<Rgb565> expected;  // the 4x3 destination afterwards

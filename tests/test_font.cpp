@@ -29,6 +29,7 @@ protected:
     void clear(Rgb565 colour) {
         auto* p = static_cast<Rgb565*>(surface.lock());
         for (int i = 0; i < 160 * 100; ++i) p[i] = colour;
+        surface.unlock();
     }
     Rgb565 at(int x, int y) const { return surface.pixels()[y * 160 + x]; }
     int changedPixels() const {
@@ -163,6 +164,7 @@ TEST_F(FontText, TextIsClippedAtEveryEdge) {
         large.create(console, 160 + 2 * Margin, 100 + 2 * Margin, PixelFormat::RGB565);
         auto* p = static_cast<Rgb565*>(large.lock());
         for (int i = 0; i < large.width() * large.height(); ++i) p[i] = Dark;
+        large.unlock();
         clear(Dark);
         drawShadowedTextBlended(console, surface, c.x, c.y, text, 180);
         drawText(console, surface, c.x, c.y + 20, text, 0x07E0, 0x001F);
@@ -193,6 +195,7 @@ TEST_F(FontText, ShadowedTextIsItsTwoPasses) {
         s.create(console, width, height, PixelFormat::RGB565);
         auto* p = static_cast<Rgb565*>(s.lock());
         for (int i = 0; i < width * height; ++i) p[i] = static_cast<Rgb565>((i + seed) * 2654435761u >> 7);
+        s.unlock();
     };
     for (const std::string& text : texts)
         for (const Case& c : cases)

@@ -27,15 +27,21 @@ protected:
 
     void make(Surface& s, int width, int height, Rgb565 fillWith = 0) {
         s.create(console, width, height, PixelFormat::RGB565);
-        Rgb565* p = pixels(s);
+        auto* p = static_cast<Rgb565*>(s.lock());
         for (int i = 0; i < width * height; ++i) p[i] = fillWith;
+        s.unlock();
     }
     // A source whose every pixel differs, so that misplaced reads show.
     void makePattern(Surface& s, int width, int height) {
         make(s, width, height);
-        for (int i = 0; i < width * height; ++i) pixels(s)[i] = static_cast<Rgb565>(0x1000 + i * 37);
+        auto* p = static_cast<Rgb565*>(s.lock());
+        for (int i = 0; i < width * height; ++i) p[i] = static_cast<Rgb565>(0x1000 + i * 37);
+        s.unlock();
     }
-    static Rgb565* pixels(Surface& s) { return static_cast<Rgb565*>(s.lock()); }
+    static void set(Surface& s, int i, unsigned colour) {
+        static_cast<Rgb565*>(s.lock())[i] = static_cast<Rgb565>(colour);
+        s.unlock();
+    }
     static Rgb565 at(const Surface& s, int x, int y) { return s.pixels()[y * s.width() + x]; }
 
     HeadlessDisplay display;
@@ -52,12 +58,12 @@ TEST_F(PixelPrimitives, BlendPixelValues) {
     Surface s;
     make(s, 4, 4);
     for (const Case& c : cases) {
-        pixels(s)[2 * 4 + 1] = c.old;
+        set(s, 2 * 4 + 1, c.old);
         blendPixel(console, s, 1, 2, c.colour, c.alpha);
         EXPECT_EQ(at(s, 1, 2), c.expected) << std::hex << c.colour << " over " << c.old << " at " << std::dec << c.alpha;
     }
     for (Rgb565 colour : {Rgb565{0x0000}, Rgb565{0x1234}, Rgb565{0xF81F}, Rgb565{0xFFFF}}) {
-        pixels(s)[0] = colour;
+        set(s, 0, colour);
         for (int alpha = 0; alpha < 256; ++alpha) blendPixel(console, s, 0, 0, colour, alpha);
         EXPECT_EQ(at(s, 0, 0), colour) << "a colour blended over itself stays";
     }
@@ -81,8 +87,8 @@ TEST_F(PixelPrimitives, KeyedTransfersSkipKeyPixelsAndKeepTheIndex) {
     for (const Case& c : cases) {
         Surface source, destination;
         makePattern(source, W, H);
-        for (int i = 0; i < W * H; i += 4) pixels(source)[i] = 0;
-        for (int i = 1; i < W * H; i += 5) pixels(source)[i] = 1920;
+        for (int i = 0; i < W * H; i += 4) set(source, i, 0);
+        for (int i = 1; i < W * H; i += 5) set(source, i, 1920);
         make(destination, 40, 30, Background);
         if (c.blended)
             blitKeyedAlpha(console, source, destination, X, Y, W, H, c.alpha, c.key);
@@ -135,7 +141,7 @@ TEST_F(PixelPrimitives, SourceIsReadAsOnePackedArray) {
 TEST_F(PixelPrimitives, BlitOntoItselfKeepsPixelOrder) {
     Surface s;
     make(s, 20, 1);
-    for (int i = 0; i < 20; ++i) pixels(s)[i] = static_cast<Rgb565>(i + 1);
+    for (int i = 0; i < 20; ++i) set(s, i, static_cast<Rgb565>(i + 1));
     blitKeyed(console, s, s, 1, 0, 19, 1, 0);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(s.pixels()[i], 1) << i;
 }
@@ -160,7 +166,7 @@ TEST_F(PixelPrimitives, PanelFadesInOver32FramesThenIsCopiedOpaque) {
     make(mainPage, 640, 480, Page);
     make(backBuffer, 640, 480);
     make(panel, 640, 26, PanelInk);
-    for (int x = 0; x < 640; x += 3) pixels(panel)[10 * 640 + x] = 0;  // key pixels in panel row 10
+    for (int x = 0; x < 640; x += 3) set(panel, 10 * 640 + x, 0);  // key pixels in panel row 10
     fadeLevel = 0;
     for (int frame = 0; frame < 34; ++frame) {
         mainPage.copyTo(backBuffer, 0, 0);
@@ -177,7 +183,8 @@ TEST_F(PixelPrimitives, PanelFadesInOver32FramesThenIsCopiedOpaque) {
 // Every pixel that would be written costs one report when the destination cannot be locked;
 // a source that cannot be locked draws nothing and reports nothing.
 // Two frames drawn alike from the same sources have equal known records, and equal records mean equal pixels;
-// anything that can make the pixels differ, or that the record does not follow, tells them apart.
+// anything that can make the pixels differ, or that the record does not follow, tells them apart: a write
+// through a lock held over the frame (destination) or over both frames (source) too.
 TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
     initFont();
     Surface page, panel, photo, first, second;
@@ -186,8 +193,13 @@ TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
     makePattern(photo, 20, 12);
     make(first, 64, 48);
     make(second, 64, 48);
-    enum Change { None, Text, Place, Alpha, PanelWritten, PhotoCopiedAgain, LockedAfter, NoWholeFill, LockFails };
+    enum Change {
+        None, Text, Place, Alpha, PanelWritten, PhotoCopiedAgain, LockedAfter, NoWholeFill, LockFails, HeldLocked,
+        PanelHeldLocked,
+    };
+    Rgb565* held = nullptr;
     auto frame = [&](Surface& to, Change change) {
+        if (change == HeldLocked) held = static_cast<Rgb565*>(to.lock());
         if (change != NoWholeFill) page.copyTo(to, 0, 0);
         if (change == LockFails) to.setLockFailure(true);
         blitKeyed(console, panel, to, 0, 38, 64, 10, 0x1000);
@@ -197,14 +209,18 @@ TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
         putPixel(console, to, 1, 1, 0xF800);
         if (change == LockFails) to.setLockFailure(false);
         if (change == LockedAfter) static_cast<Rgb565*>(to.lock())[0] = 0;
+        if (change == HeldLocked) held[5] ^= 1;
     };
     const struct { Change change; bool same; } cases[] = {
         {None, true}, {Text, false}, {Place, false}, {Alpha, false}, {PanelWritten, false},
         {PhotoCopiedAgain, false}, {LockedAfter, false}, {NoWholeFill, false}, {LockFails, false},
+        {HeldLocked, false}, {PanelHeldLocked, false},
     };
     for (const auto& c : cases) {
+        if (c.change == PanelHeldLocked) held = static_cast<Rgb565*>(panel.lock());
         frame(first, None);
-        if (c.change == PanelWritten) pixels(panel)[0] ^= 1;
+        if (c.change == PanelWritten) set(panel, 0, panel.pixels()[0] ^ 1);
+        if (c.change == PanelHeldLocked) held[0] ^= 1;
         if (c.change == PhotoCopiedAgain) photo.copyTo(photo, 0, 0);
         frame(second, c.change);
         EXPECT_TRUE(first.record().known()) << c.change;
@@ -212,6 +228,9 @@ TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
         if (c.same) {
             for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(first.pixels()[i], second.pixels()[i]) << c.change;
         }
+        if (c.change == HeldLocked) second.unlock();
+        if (c.change == PanelHeldLocked) panel.unlock();
+        if (c.change == LockedAfter) second.unlock();
     }
 }
 
@@ -228,7 +247,7 @@ TEST_F(PixelPrimitives, AFrameDrawnAgainEndsAsDrawnAfresh) {
         blitKeyed(console, panel, to, 0, 38, 64, 10, change == FirstBlit ? 0x1001 : 0x1000);
         if (change == FilledTwice) page.copyTo(to, 0, 0);
         blitAlpha(console, photo, to, 10, 5, 20, 12, 99);
-        if (change == SourceWritten) pixels(photo)[3] ^= 0x0F0F;  // after the blit that read it, then a new text
+        if (change == SourceWritten) set(photo, 3, photo.pixels()[3] ^ 0x0F0F);  // after the blit that read it
         if (change == ReadOnTheWay) read[&to == &afresh] = to.pixels()[40 * 64 + 7];
         if (change == PartCopy) photo.copyTo(to, 30, 30);
         drawShadowedText(console, to, 3, 20, change == LastText || change == SourceWritten ? "Ab" : "Aa");
@@ -245,7 +264,7 @@ TEST_F(PixelPrimitives, AFrameDrawnAgainEndsAsDrawnAfresh) {
         again.present();
         frame(again, change);
         again.present();
-        if (change == SourceWritten) pixels(photo)[3] ^= 0x0F0F;  // as it was when the frame began
+        if (change == SourceWritten) set(photo, 3, photo.pixels()[3] ^ 0x0F0F);  // as it was when the frame began
         make(afresh, 64, 48);
         frame(afresh, change);
         afresh.present();
@@ -257,7 +276,7 @@ TEST_F(PixelPrimitives, AFrameDrawnAgainEndsAsDrawnAfresh) {
 TEST_F(PixelPrimitives, LockFailureIsReportedOncePerPixel) {
     Surface source, destination;
     makePattern(source, 3, 2);
-    pixels(source)[4] = 1920;
+    set(source, 4, 1920);
     make(destination, 8, 8);
     const std::string report = "ptc error: Could not lock surface.\n";
     struct Case { const char* name; int reports; void (*draw)(Console&, Surface&, Surface&); };

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "input/key_events.h"
-#include "resources/png_file.h"
+#include "display/pixel_format.h"
 
 // The page's side lives in web/page.js, reached through Module.page. The picture is handed over as a place in
 // the program's memory, which the page's canvas reads without a copy of its own.

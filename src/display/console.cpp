@@ -18,6 +18,9 @@ std::uint64_t freshVersion() {
 // The surface repeating a frame, if any.
 Surface* repeating = nullptr;
 
+// The mark of the kit's own drawing, a part copy; every other kind is the drawer's, above it.
+constexpr std::int64_t PartCopy = 0;
+
 // A record longer than this is dropped rather than kept growing: a surface drawn on for long without being
 // filled whole is compared by its pixels.
 constexpr std::size_t MaxRecord = 1 << 16;
@@ -84,11 +87,31 @@ void Surface::settle() {
     if (repeating != this) return;
     repeating = nullptr;
     held_.lose();
-    std::vector<std::function<void()>> kept;
+    std::vector<Kept> kept;
     kept.swap(kept_);
     fillSource_->copyRows(*this, 0, 0);
-    for (auto& drawing : kept) drawing();
+    for (Kept& k : kept) k.drawing(drawable(), k.text.c_str());
+    kept.clear();
+    kept.swap(kept_);  // its room serves the next frame
 }
+
+void Surface::keep(Drawing drawing, const char* text) {
+    kept_.push_back({std::move(drawing), text != nullptr ? std::string(text) : std::string()});
+}
+
+void* Surface::lock() {
+    changed();
+    Rgb565* pixels = drawable();
+    if (pixels != nullptr) ++locks_;  // a failed lock has nothing to end
+    return pixels;
+}
+
+void Surface::unlock() {
+    if (locks_ > 0) --locks_;
+    changed();
+}
+
+std::uint64_t Surface::version() const { return locks_ > 0 ? freshVersion() : version_; }
 
 void Surface::changed() {
     settleOthers(this);
@@ -100,7 +123,7 @@ void Surface::changed() {
 bool Surface::keeps(std::initializer_list<std::int64_t> what, const char* text) {
     settleOthers(this);
     version_ = freshVersion();
-    if (lockFails_) record_.lose();
+    if (!followed()) record_.lose();
     const std::size_t checked = record_.size();
     record_.add(what);
     if (text != nullptr) record_.addText(text);
@@ -115,12 +138,13 @@ bool Surface::keeps(std::initializer_list<std::int64_t> what, const char* text) 
 void Surface::fillFrom(const Surface& source) {
     settleOthers(this);
     if (repeating != this) {
-        held_ = std::move(record_);
-        if (lockFails_) held_.lose();
+        std::swap(held_, record_);  // the record's room serves the next frame
+        if (!followed()) held_.lose();
     }
     kept_.clear();
     version_ = freshVersion();
-    record_.restart(source.version_);
+    record_.restart(source.version());
+    if (!followed()) record_.lose();
     if (record_.begins(held_, 0)) {
         repeating = this;
         fillSource_ = &source;
@@ -174,6 +198,7 @@ void Surface::create(Console& console, int width, int height, PixelFormat format
     height_ = height;
     format_ = format;
     console_ = &console;
+    locks_ = 0;
     changed();
 }
 
@@ -187,8 +212,8 @@ void Surface::copyTo(Surface& destination, int x, int y) const {
         destination.fillFrom(*this);
         return;
     }
-    destination.draw({DrawingRecord::PartCopy, static_cast<std::int64_t>(version_), x, y, width_, height_}, nullptr,
-                     [this, &destination, x, y] { copyRows(destination, x, y); });
+    destination.draw({PartCopy, static_cast<std::int64_t>(version()), x, y, width_, height_}, nullptr,
+                     [this, &destination, x, y](Rgb565*, const char*) { copyRows(destination, x, y); });
 }
 
 // The rows of this surface placed at (x, y) of the destination, clipped to it.
@@ -229,6 +254,7 @@ void Surface::destroy() {
     decltype(pixels_)().swap(pixels_);
     width_ = height_ = 0;
     console_ = nullptr;
+    locks_ = 0;
     changed();
 }
 

@@ -5,22 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <utility>
+#include <new>
+#include <string>
 #include <vector>
 
-using Rgb565 = std::uint16_t;
+#include "display/pixel_format.h"
 
 // What a surface's pixels were made from since it was last filled whole: that fill and every drawing after it,
 // each with everything it depends on. Two known, equal records stand for equal pixels, so a frame drawn exactly as
 // the one before is known to be the same without comparing its pixels. Any other change makes it unknown.
 class DrawingRecord {
 public:
-    // The mark each kind of drawing starts its entry with; every kind always adds the same number of values.
-    enum Kind : std::int64_t {
-        PartCopy = 1, Pixel, BlendedPixel, KeyedBlit, AlphaBlit, KeyedAlphaBlit, Glyph, BlendedGlyph, Text,
-        BlendedText, ShadowedText, BlendedShadowedText,
-    };
-
     bool known() const { return known_; }
     void restart(std::uint64_t base);
     void lose();
@@ -37,8 +32,6 @@ private:
     std::vector<std::uint8_t> bytes_;
     bool known_ = false;
 };
-
-enum class PixelFormat { RGB565, ARGB1555 };
 
 // The 16-bit virtual mode that the invitation asks for; the kit picks the real mode.
 enum ConsoleMode { VIRTUAL16 = 16 };
@@ -100,36 +93,37 @@ public:
     bool isValid() const { return !pixels_.empty(); }
 
     // Address of pixel (0,0), or null when the surface holds no pixels. Two surfaces may be locked at once.
-    // What is written through it is not recorded: the drawing record becomes unknown.
-    void* lock() {
-        changed();
-        return lockToDraw();
-    }
-    void unlock() {}
-    // For the drawing primitives, which lock to draw only inside draw(), and lock their sources only to read them.
-    void* lockToDraw() {
-        settle();
-        return pixels_.empty() || lockFails_ ? nullptr : pixels_.data();
-    }
+    // The record cannot follow what is written through it: until unlock, whatever is drawn onto or from this
+    // surface is unknown.
+    void* lock();
+    void unlock();
     const void* lockToRead() const {
         settleIfRepeating(this);
         return pixels_.empty() || lockFails_ ? nullptr : pixels_.data();
     }
-    // A drawing: `what` (and the text) says for the record what it draws and from what, `draw` draws it. While a
-    // frame is drawn exactly as the one the pixels already hold (the same fill, then the same drawings), the
-    // drawing is kept instead of done, as the pixels already show it. Whatever could tell the difference (a
-    // drawing that differs, a read of the pixels, a change of any other surface, a present that is not the same
-    // frame) first has the fill and the kept drawings done, in order, so every result is exactly the drawn one.
+    // A drawing, the one way besides lock to the pixels: `what` (a mark above 0 for the kind of drawing, then the
+    // same number of values for every drawing of that kind) and the text, if any, say for the record what it draws
+    // and from what; drawing(pixels, text) draws it, given pixel (0,0) (null when the surface cannot be locked)
+    // and the text (a copy, if it was kept). While a frame is drawn exactly as the one the pixels already hold
+    // (the same fill, then the same drawings), the drawing is kept instead of done, as the pixels already show it.
+    // Whatever could tell the difference (a drawing that differs, a read of the pixels, a change of any other
+    // surface, a present that is not the same frame) first has the fill and the kept drawings done, in order, so
+    // every result is exactly the drawn one.
     template <class Draw>
-    void draw(std::initializer_list<std::int64_t> what, const char* text, Draw&& drawing) {
+    void draw(std::initializer_list<std::int64_t> what, const char* text, const Draw& drawing) {
         if (keeps(what, text)) {
-            kept_.emplace_back(std::forward<Draw>(drawing));
-            return;
+            try {
+                keep(Drawing(drawing), text);
+                return;
+            } catch (const std::bad_alloc&) {
+                settle();  // no memory to keep it: drawn at once, after the frame so far
+            }
         }
-        drawing();
+        drawing(drawable(), text);
     }
     // A number no other state of any surface's pixels has had; it changes with every change of the pixels.
-    std::uint64_t version() const { return version_; }
+    // While the surface is locked, a new number at every call.
+    std::uint64_t version() const;
     const DrawingRecord& record() const { return record_; }
     int pitch() const { return width_ * 2; }
     int width() const { return width_; }
@@ -155,8 +149,17 @@ public:
     }
 
 private:
+    using Drawing = std::function<void(Rgb565*, const char*)>;
+    struct Kept {
+        Drawing drawing;
+        std::string text;
+    };
+
     void changed();  // by a way the record does not follow
+    bool followed() const { return locks_ == 0 && !lockFails_; }
+    Rgb565* drawable() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
     bool keeps(std::initializer_list<std::int64_t> what, const char* text);
+    void keep(Drawing drawing, const char* text);
     void fillFrom(const Surface& source);
     void copyRows(Surface& destination, int x, int y) const;
     void settle();  // the fill and the kept drawings done, if this surface is repeating a frame
@@ -169,21 +172,15 @@ private:
     PixelFormat format_ = PixelFormat::RGB565;
     Console* console_ = nullptr;
     bool lockFails_ = false;
+    int locks_ = 0;
     std::uint64_t version_ = 0;
     DrawingRecord record_;
     // While repeating a frame: what the pixels really hold, the surface the fill comes from, and the drawings kept.
     // One surface at a time repeats (repeating, in console.cpp).
     DrawingRecord held_;
     const Surface* fillSource_ = nullptr;
-    std::vector<std::function<void()>> kept_;
+    std::vector<Kept> kept_;
 };
-
-// The ARGB1555 to RGB565 rule that the colour keys rest on.
-constexpr Rgb565 argb1555ToRgb565(std::uint16_t p) {
-    auto down = [](unsigned c) { return c > 0 ? c - 1 : 0u; };
-    unsigned r = down((p >> 10) & 31), g = down((p >> 5) & 31), b = down(p & 31);
-    return static_cast<Rgb565>((r << 11) | ((g * 2) << 5) | b);
-}
 
 // The system's one failure report: closes the console, then prints "ptc error: %s\n" to standard output.
 void reportKitError(Console& console, const char* message);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "record/h264_repeat.h"
-#include "resources/png_file.h"
+#include "display/pixel_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -62,8 +62,8 @@ struct CellClip {
 // One row of a cell: ink where inkBits is set, paper elsewhere, only where drawBits is set; mix(colour, old)
 // gives the new pixel. A whole row inside the surface goes through the vector kernel.
 template <class Mix>
-void drawCellRow(Console& console, Surface& surface, int x, int y, const CellClip& clip, unsigned inkBits,
-                 unsigned drawBits, Rgb565 ink, Rgb565 paper, Mix mix) {
+void drawCellRow(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, const CellClip& clip,
+                 unsigned inkBits, unsigned drawBits, Rgb565 ink, Rgb565 paper, Mix mix) {
     auto colourAt = [&](int c) { return inkBits & (0x8000u >> c) ? ink : paper; };
     auto fast = [&](Rgb565* p) {
         if (clip.span == 0xFF00u) {
@@ -76,15 +76,16 @@ void drawCellRow(Console& console, Surface& surface, int x, int y, const CellCli
     auto slow = [&] {
         for (int c = clip.columnBegin; c < clip.columnEnd; ++c)
             if (drawBits & (0x8000u >> c))
-                withLockedPixel(console, surface, x + c, y, [&](Rgb565& p) { p = mix(colourAt(c), p); });
+                withPixel(console, surface, pixels, x + c, y, [&](Rgb565& p) { p = mix(colourAt(c), p); });
     };
-    writeRun(surface, x + clip.columnBegin, y, fast, slow);
+    writeRun(surface, pixels, x + clip.columnBegin, y, fast, slow);
 }
 
 // Every pixel of one glyph cell; NoPaper leaves the background. A cell may hang over any edge: the
 // pixels left inside land in place. Column c >= 8 of a row reads the row's second byte.
 template <class Mix>
-void drawCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper, Mix mix) {
+void drawCell(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
+              Rgb565 paper, Mix mix) {
     if (glyph < 0 || glyph > lastCode - firstCode) return;
     const std::uint8_t* bitmap = fontData() + glyph * glyphHeight * bytesPerRow;
     const CellClip clip(surface, x, y, glyphAdvance(static_cast<std::uint8_t>(glyph + firstCode)));
@@ -92,7 +93,7 @@ void drawCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb56
         const std::uint8_t* row = bitmap + r * bytesPerRow;
         const unsigned inkBits = (row[0] << 8 | row[1]) & clip.span;
         const unsigned drawBits = paper == NoPaper ? inkBits : clip.span;
-        if (drawBits != 0) drawCellRow(console, surface, x, y + r, clip, inkBits, drawBits, ink, paper, mix);
+        if (drawBits != 0) drawCellRow(console, surface, pixels, x, y + r, clip, inkBits, drawBits, ink, paper, mix);
     }
 }
 
@@ -113,57 +114,60 @@ void drawLines(std::int64_t x, std::int64_t y, const char* text, DrawGlyph drawG
     }
 }
 
-void glyphCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
-    drawCell(console, surface, x, y, glyph, ink, paper, [](Rgb565 colour, Rgb565) { return colour; });
+void glyphCell(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
+               Rgb565 paper) {
+    drawCell(console, surface, pixels, x, y, glyph, ink, paper, [](Rgb565 colour, Rgb565) { return colour; });
 }
 
-void blendedGlyphCell(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
-                      int alpha) {
+void blendedGlyphCell(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
+                      Rgb565 paper, int alpha) {
     const auto a = alphaByte(alpha);
-    drawCell(console, surface, x, y, glyph, ink, paper, [a](Rgb565 colour, Rgb565 old) { return blend(colour, old, a); });
+    drawCell(console, surface, pixels, x, y, glyph, ink, paper,
+             [a](Rgb565 colour, Rgb565 old) { return blend(colour, old, a); });
 }
 
-void textPass(Console& console, Surface& surface, std::int64_t x, std::int64_t y, const char* text, Rgb565 ink,
-              Rgb565 paper) {
-    drawLines(x, y, text, [&](int px, int py, int glyph) { glyphCell(console, surface, px, py, glyph, ink, paper); });
+void textPass(Console& console, const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
+              const char* text, Rgb565 ink, Rgb565 paper) {
+    drawLines(x, y, text,
+              [&](int px, int py, int glyph) { glyphCell(console, surface, pixels, px, py, glyph, ink, paper); });
 }
 
-void blendedTextPass(Console& console, Surface& surface, std::int64_t x, std::int64_t y, const char* text,
-                     Rgb565 ink, Rgb565 paper, int alpha) {
+void blendedTextPass(Console& console, const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
+                     const char* text, Rgb565 ink, Rgb565 paper, int alpha) {
     drawLines(x, y, text, [&](int px, int py, int glyph) {
-        blendedGlyphCell(console, surface, px, py, glyph, ink, paper, alpha);
+        blendedGlyphCell(console, surface, pixels, px, py, glyph, ink, paper, alpha);
     });
 }
 
 }  // namespace
 
 void drawGlyph(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
-    surface.draw({DrawingRecord::Glyph, x, y, glyph, ink, paper}, nullptr,
-                 [&console, &surface, x, y, glyph, ink, paper] {
-                     glyphCell(console, surface, x, y, glyph, ink, paper);
+    surface.draw({DrawingKind::Glyph, x, y, glyph, ink, paper}, nullptr,
+                 [&console, &surface, x, y, glyph, ink, paper](Rgb565* pixels, const char*) {
+                     glyphCell(console, surface, pixels, x, y, glyph, ink, paper);
                  });
 }
 
 void drawGlyphBlended(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
                       int alpha) {
-    surface.draw({DrawingRecord::BlendedGlyph, x, y, glyph, ink, paper, alpha}, nullptr,
-                 [&console, &surface, x, y, glyph, ink, paper, alpha] {
-                     blendedGlyphCell(console, surface, x, y, glyph, ink, paper, alpha);
+    surface.draw({DrawingKind::BlendedGlyph, x, y, glyph, ink, paper, alpha}, nullptr,
+                 [&console, &surface, x, y, glyph, ink, paper, alpha](Rgb565* pixels, const char*) {
+                     blendedGlyphCell(console, surface, pixels, x, y, glyph, ink, paper, alpha);
                  });
 }
 
 void drawText(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper) {
-    surface.draw({DrawingRecord::Text, x, y, ink, paper}, text,
-                 [&console, &surface, x, y, kept = std::string(text), ink, paper] {
-                     textPass(console, surface, x, y, kept.c_str(), ink, paper);
+    surface.draw({DrawingKind::Text, x, y, ink, paper}, text,
+                 [&console, &surface, x, y, ink, paper](Rgb565* pixels, const char* drawn) {
+                     textPass(console, surface, pixels, x, y, drawn, ink, paper);
                  });
 }
 
 void drawTextBlended(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
                      int alpha) {
-    surface.draw({DrawingRecord::BlendedText, x, y, ink, paper, alpha}, text,
-                 [&console, &surface, x, y, kept = std::string(text), ink, paper, alpha] {
-                     blendedTextPass(console, surface, x, y, kept.c_str(), ink, paper, alpha);
+    surface.draw({DrawingKind::BlendedText, x, y, ink, paper, alpha}, text,
+                 [&console, &surface, x, y, ink, paper, alpha](Rgb565* pixels, const char* drawn) {
+                     blendedTextPass(console, surface, pixels, x, y, drawn, ink, paper, alpha);
                  });
 }
 
@@ -287,7 +291,7 @@ const ShadowedTextMasks& masksFor(std::int64_t x, std::int64_t y, const char* te
 
 // Both passes of a shadowed text at once: the text's ink lies over the shadow's, so each pixel becomes
 // TextInk where the text inks it, else ShadowInk where the shadow does, else stays.
-void drawShadowedTextMasked(Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y, const char* text) {
+void drawShadowedTextMasked(const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y, const char* text) {
     const ShadowedTextMasks& masks = masksFor(x, y, text, surface);
     const int width = surface.width(), rowWords = InkMask::rowWords(width);
     for (int band = 0; band < masks.rows; ++band) {
@@ -327,22 +331,21 @@ void drawShadowedTextMasked(Surface& surface, Rgb565* pixels, std::int64_t x, st
 // The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
 // that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
 void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text) {
-    surface.draw({DrawingRecord::ShadowedText, x, y}, text, [&console, &surface, x, y, kept = std::string(text)] {
-        if (auto* pixels = static_cast<Rgb565*>(surface.lockToDraw())) {
-            drawShadowedTextMasked(surface, pixels, x, y, kept.c_str());
-            surface.unlock();
+    surface.draw({DrawingKind::ShadowedText, x, y}, text, [&console, &surface, x, y](Rgb565* pixels, const char* drawn) {
+        if (pixels != nullptr) {
+            drawShadowedTextMasked(surface, pixels, x, y, drawn);
             return;
         }
-        textPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, kept.c_str(), ShadowInk, NoPaper);
-        textPass(console, surface, x, y, kept.c_str(), TextInk, NoPaper);
+        textPass(console, surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn, ShadowInk, NoPaper);
+        textPass(console, surface, pixels, x, y, drawn, TextInk, NoPaper);
     });
 }
 
 void drawShadowedTextBlended(Console& console, Surface& surface, int x, int y, const char* text, int alpha) {
-    surface.draw({DrawingRecord::BlendedShadowedText, x, y, alpha}, text,
-                 [&console, &surface, x, y, kept = std::string(text), alpha] {
-                     blendedTextPass(console, surface, std::int64_t{x} - 2, std::int64_t{y} + 2, kept.c_str(),
+    surface.draw({DrawingKind::BlendedShadowedText, x, y, alpha}, text,
+                 [&console, &surface, x, y, alpha](Rgb565* pixels, const char* drawn) {
+                     blendedTextPass(console, surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn,
                                      ShadowInk, NoPaper, alpha);
-                     blendedTextPass(console, surface, x, y, kept.c_str(), TextInk, NoPaper, alpha);
+                     blendedTextPass(console, surface, pixels, x, y, drawn, TextInk, NoPaper, alpha);
                  });
 }

@@ -10,6 +10,15 @@ namespace pixel_ops {
 
 inline constexpr const char* LockFailure = "Could not lock surface.";
 
+// The mark each kind of drawing starts its record entry with (Surface::draw); every kind always adds the same
+// number of values.
+struct DrawingKind {
+    enum : std::int64_t {
+        Pixel = 1, BlendedPixel, KeyedBlit, AlphaBlit, KeyedAlphaBlit, Glyph, BlendedGlyph, Text, BlendedText,
+        ShadowedText, BlendedShadowedText,
+    };
+};
+
 inline bool inside(const Surface& surface, int x, int y) {
     return static_cast<unsigned>(x) < static_cast<unsigned>(surface.width()) &&
            static_cast<unsigned>(y) < static_cast<unsigned>(surface.height());
@@ -28,38 +37,32 @@ inline Rgb565 blend(Rgb565 colour, Rgb565 old, std::uint16_t a) {
 
 inline std::uint16_t alphaByte(int alpha) { return static_cast<std::uint16_t>(alpha & 255); }
 
-// Pixel (x, y) of a locked surface, addressed through its pitch.
-inline Rgb565& pixelAt(void* base, std::ptrdiff_t pitch, int x, int y) {
-    return *reinterpret_cast<Rgb565*>(static_cast<std::uint8_t*>(base) + y * pitch + std::ptrdiff_t{2} * x);
+// Pixel (x, y) of a surface's pixels (as Surface::draw hands them), addressed through its pitch.
+inline Rgb565& pixelAt(Rgb565* base, std::ptrdiff_t pitch, int x, int y) {
+    return *reinterpret_cast<Rgb565*>(reinterpret_cast<std::uint8_t*>(base) + y * pitch + std::ptrdiff_t{2} * x);
 }
 
-// Locks the surface for one pixel inside it, lets write change that pixel, unlocks. A failed lock is
-// reported and the pixel skipped.
+// Lets write change pixel (x, y) inside the surface. Without pixels (the lock failed) the failure is reported
+// and the pixel skipped.
 template <class Write>
-inline void withLockedPixel(Console& console, Surface& surface, int x, int y, Write write) {
-    const std::ptrdiff_t pitch = surface.pitch();
-    void* base = surface.lockToDraw();
-    if (base == nullptr) {
+inline void withPixel(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, Write write) {
+    if (pixels == nullptr) {
         reportKitError(console, LockFailure);
         return;
     }
-    write(pixelAt(base, pitch, x, y));
-    surface.unlock();
+    write(pixelAt(pixels, surface.pitch(), x, y));
 }
 
 // A run of pixels of row y starting at column x. A surface's lock cannot change while its own pixels are
-// written, so when the first lock holds, fast(row + x) writes the whole run under it. When it fails,
-// slow() goes pixel by pixel through withLockedPixel, so that every pixel to be written is reported.
+// written, so with pixels fast(row + x) writes the whole run; without, slow() goes pixel by pixel through
+// withPixel, so that every pixel to be written is reported.
 template <class Fast, class Slow>
-inline void writeRun(Surface& surface, int x, int y, Fast fast, Slow slow) {
-    const std::ptrdiff_t pitch = surface.pitch();
-    void* base = surface.lockToDraw();
-    if (base == nullptr) {
+inline void writeRun(const Surface& surface, Rgb565* pixels, int x, int y, Fast fast, Slow slow) {
+    if (pixels == nullptr) {
         slow();
         return;
     }
-    fast(&pixelAt(base, pitch, x, y));
-    surface.unlock();
+    fast(&pixelAt(pixels, surface.pitch(), x, y));
 }
 
 }  // namespace pixel_ops

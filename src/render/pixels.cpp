@@ -11,18 +11,20 @@ int fadeLevel = 0;
 
 void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour) {
     if (!inside(surface, x, y)) return;
-    surface.draw({DrawingRecord::Pixel, x, y, colour}, nullptr, [&console, &surface, x, y, colour] {
-        withLockedPixel(console, surface, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
-    });
+    surface.draw({DrawingKind::Pixel, x, y, colour}, nullptr,
+                 [&console, &surface, x, y, colour](Rgb565* pixels, const char*) {
+                     withPixel(console, surface, pixels, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
+                 });
 }
 
 void blendPixel(Console& console, Surface& surface, int x, int y, unsigned colour, int alpha) {
     if (!inside(surface, x, y)) return;
     const auto c = static_cast<Rgb565>(colour);
     const auto a = alphaByte(alpha);
-    surface.draw({DrawingRecord::BlendedPixel, x, y, colour, alpha}, nullptr, [&console, &surface, x, y, c, a] {
-        withLockedPixel(console, surface, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
-    });
+    surface.draw({DrawingKind::BlendedPixel, x, y, colour, alpha}, nullptr,
+                 [&console, &surface, x, y, c, a](Rgb565* pixels, const char*) {
+                     withPixel(console, surface, pixels, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
+                 });
 }
 
 namespace {
@@ -55,32 +57,32 @@ void mapDisjointRun(const Rgb565* __restrict in, Rgb565* __restrict out, int n, 
     for (; i < n; ++i) out[i] = pixel(in[i], out[i]);
 }
 
-// One row of a transfer, n source pixels from 'from' to (x, y): pixel(p, old) gives the new destination
-// pixel and skip(p) names the source pixels that write nothing. A surface blitted onto itself keeps the
-// plain pixel order, so that later pixels read what earlier ones wrote.
+// One row of a transfer, n source pixels from 'from' to (x, y) of the destination's pixels (null when it cannot
+// be locked): pixel(p, old) gives the new destination pixel and skip(p) names the source pixels that write
+// nothing. A surface blitted onto itself keeps the plain pixel order, so that later pixels read what earlier
+// ones wrote.
 template <class Skip, class Pixel>
-void blitRow(Console& console, Surface& destination, const Rgb565* from, int x, int y, int n, bool sameSurface,
-             Skip skip, Pixel pixel) {
-    auto fast = [&](Rgb565* to) {
+void blitRow(Console& console, const Surface& destination, Rgb565* to, const Rgb565* from, int x, int y, int n,
+             bool sameSurface, Skip skip, Pixel pixel) {
+    auto fast = [&](Rgb565* run) {
         if (!sameSurface) {
-            mapDisjointRun(from, to, n, pixel);
+            mapDisjointRun(from, run, n, pixel);
             return;
         }
-        for (int i = 0; i < n; ++i) to[i] = pixel(from[i], to[i]);
+        for (int i = 0; i < n; ++i) run[i] = pixel(from[i], run[i]);
     };
     auto slow = [&] {
         for (int i = 0; i < n; ++i)
-            if (!skip(from[i]))
-                withLockedPixel(console, destination, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
+            if (!skip(from[i])) withPixel(console, destination, to, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
     };
-    writeRun(destination, x, y, fast, slow);
+    writeRun(destination, to, x, y, fast, slow);
 }
 
 // The source is locked once for the whole transfer and read as one packed array. Nothing is drawn from a
 // source that cannot be locked.
 template <class Skip, class Pixel>
-void blit(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height, Skip skip,
-          Pixel pixel) {
+void blit(Console& console, const Surface& source, const Surface& destination, Rgb565* to, int x, int y, int width,
+          int height, Skip skip, Pixel pixel) {
     const auto* pixels = static_cast<const Rgb565*>(source.lockToRead());
     if (pixels == nullptr) return;
     if (width > 0 && height > 0) {
@@ -88,12 +90,11 @@ void blit(Console& console, Surface& source, Surface& destination, int x, int y,
         for (std::int64_t row = t.rowBegin; row < t.rowEnd; ++row) {
             const std::int64_t end = t.rowColumnEnd(row);
             if (t.columnBegin >= end) break;  // the source ran out
-            blitRow(console, destination, pixels + row * t.width + t.columnBegin, static_cast<int>(x + t.columnBegin),
+            blitRow(console, destination, to, pixels + row * t.width + t.columnBegin, static_cast<int>(x + t.columnBegin),
                     static_cast<int>(y + row), static_cast<int>(end - t.columnBegin), &source == &destination, skip,
                     pixel);
         }
     }
-    source.unlock();
 }
 
 }  // namespace
@@ -102,9 +103,9 @@ void blitKeyed(Console& console, Surface& source, Surface& destination, int x, i
                unsigned key) {
     const auto k = static_cast<Rgb565>(key);
     destination.draw(
-        {DrawingRecord::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key}, nullptr,
-        [&console, &source, &destination, x, y, width, height, k] {
-            blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
+        {DrawingKind::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key}, nullptr,
+        [&console, &source, &destination, x, y, width, height, k](Rgb565* to, const char*) {
+            blit(console, source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
                  [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
         });
 }
@@ -113,9 +114,9 @@ void blitAlpha(Console& console, Surface& source, Surface& destination, int x, i
                int alpha) {
     const auto a = alphaByte(alpha);
     destination.draw(
-        {DrawingRecord::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha}, nullptr,
-        [&console, &source, &destination, x, y, width, height, a] {
-            blit(console, source, destination, x, y, width, height, [](Rgb565) { return false; },
+        {DrawingKind::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha}, nullptr,
+        [&console, &source, &destination, x, y, width, height, a](Rgb565* to, const char*) {
+            blit(console, source, destination, to, x, y, width, height, [](Rgb565) { return false; },
                  [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
         });
 }
@@ -124,10 +125,10 @@ void blitKeyedAlpha(Console& console, Surface& source, Surface& destination, int
                     int alpha, unsigned key) {
     const auto a = alphaByte(alpha);
     const auto k = static_cast<Rgb565>(key);
-    destination.draw({DrawingRecord::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
+    destination.draw({DrawingKind::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
                       height, alpha, key},
-                     nullptr, [&console, &source, &destination, x, y, width, height, a, k] {
-                         blit(console, source, destination, x, y, width, height, [k](Rgb565 p) { return p == k; },
+                     nullptr, [&console, &source, &destination, x, y, width, height, a, k](Rgb565* to, const char*) {
+                         blit(console, source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
                               [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
                      });
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/console.h"
+#include "display/pixel_format.h"
 
 // The largest picture the program can show: the screen.
 constexpr int LargestPictureWidth = 640;
@@ -35,11 +35,3 @@ bool writePngRgb565(const std::string& path, const Rgb565* pixels, int width, in
 // The same, with pixels equal to `key` written fully transparent (alpha 0) and the rest opaque.
 bool writePngRgb565Keyed(const std::string& path, const Rgb565* pixels, int width, int height, Rgb565 key,
                          std::string& error);
-
-// RGB565 to 8-bit channels by bit replication, so every 16-bit value reads back exactly.
-inline void rgb565ToRgb8(Rgb565 p, std::uint8_t out[3]) {
-    unsigned r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    out[0] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
-    out[1] = static_cast<std::uint8_t>((g << 2) | (g >> 4));
-    out[2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
-}
