@@ -35,7 +35,7 @@ void usage(std::FILE* out) {
                "               ",
                out);
     const char* comma = "";
-    for (const Picture& picture : Pictures) {
+    for (const PictureFile& picture : Pictures) {
         if (!picture.key) continue;
         std::fprintf(out, "%s%s %s", comma, picture.name, *picture.key == ColourKey::Green ? "green" : "black");
         comma = ", ";
@@ -138,7 +138,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 std::optional<ColourKey> keyByName(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const Picture& picture : Pictures)
+    for (const PictureFile& picture : Pictures)
         if (name == std::string(picture.name) + ".PAK") return picture.key;
     return std::nullopt;
 }

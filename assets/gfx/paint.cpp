@@ -11,6 +11,7 @@
 #include "output.h"
 #include "photos.h"
 #include "resources/file_io.h"
+#include "resources/pictures.h"
 #include "screens.h"
 
 namespace {
@@ -35,8 +36,8 @@ std::vector<Picture> pictures() {
         {"AR_R", [] { return paintArrow(true); }, Key::Green},
         {"AR_L", [] { return paintArrow(false); }, Key::Green},
     };
-    static const char* names[9] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
-    for (int shown = 1; shown <= 9; ++shown)
+    static const char* names[PhotoCount] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
+    for (int shown = 1; shown <= PhotoCount; ++shown)
         list.push_back({names[shown - 1], [shown] { return paintPhoto(shown); }, Key::Black});
     return list;
 }

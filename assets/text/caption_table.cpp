@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
 
     const std::string text = "// Made by lantern-caption-table from the invitation's text/captions.txt: edit that file, not this one.\n"
                              "#include \"windows/photo_window.h\"\n\n"
-                             "const Caption captionTable[9] = {\n" + table + "};\n";
+                             "const Caption captionTable[" + std::to_string(captions::Count) + "] = {\n" + table + "};\n";
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();

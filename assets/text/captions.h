@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/pictures.h"
+
 namespace captions {
 
 constexpr int ScreenWidth = 640, ScreenHeight = 480, CellWidth = 8, CellHeight = 8;
 constexpr int CentredY = 350;  // the line every shipped caption stands on
-constexpr std::size_t Count = 9;
+constexpr std::size_t Count = PhotoCount;  // one caption a photo
 
 struct Caption {
     std::string text;  // UTF-8, as written

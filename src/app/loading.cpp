@@ -1,6 +1,7 @@
 #include "app/loading.h"
 
 #include <iterator>
+#include <string_view>
 
 #include "app/music.h"
 #include "state/show_state.h"
@@ -17,6 +18,7 @@ namespace {
 
 // The pictures stand in the table in the order of their surfaces, logoImage to photoImage 9.
 static_assert(std::size(Pictures) == PhotoImage9 - LogoImage + 1);
+static_assert(std::string_view(Pictures[PhotoImage1 - LogoImage].name) == "PHT1");
 
 // Creation must follow the SurfaceId order, which is also the order of destruction.
 bool createSurface(Console& console, SurfaceId id, int width, int height, PixelFormat format) {
@@ -30,7 +32,7 @@ bool createSurface(Console& console, SurfaceId id, int width, int height, PixelF
 
 bool createImages(Console& console, SurfaceId first, SurfaceId last) {
     for (int id = first; id <= last; ++id) {
-        const Picture& picture = Pictures[id - LogoImage];
+        const PictureFile& picture = Pictures[id - LogoImage];
         if (!createSurface(console, SurfaceId(id), picture.width, picture.height, PixelFormat::ARGB1555)) return false;
         loadPackedImage(console, surface(SurfaceId(id)), picture.fileName, picture.bytes());
     }

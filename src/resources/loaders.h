@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "display/console.h"
-
-constexpr std::size_t InviteTextSize = 25000;
+#include "resources/invite_text.h"
 
 // The decoded invitation text, zero after its end; null until loadInviteText allocated it. After a failed
 // decode it stays allocated and all zero.

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-constexpr std::size_t TextPageBytes = 2000;
-constexpr std::size_t TextPageCount = 12;
+#include "resources/invite_text.h"
+
 constexpr std::size_t TextLineCells = 79;
 constexpr std::size_t TextPageLines = 46;  // line 47 (y 448) would draw over the bottom panel's labels
 constexpr int TextTopY = 80, TextLineHeight = 8;

@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 // The colour a keyed picture is drawn over; its see-through pixels hold it.
 enum class ColourKey { Black, Green };
 
-struct Picture {
+struct PictureFile {
     const char* name;      // "LTN"
     const char* fileName;  // "DATA\\GFX\\LTN.PAK", as the loader asks for it
     int width;
@@ -23,8 +24,16 @@ inline constexpr std::optional<ColourKey> black = ColourKey::Black;
 inline constexpr std::optional<ColourKey> green = ColourKey::Green;
 }  // namespace picture_key
 
-inline constexpr Picture Pictures[] = {
+inline constexpr PictureFile Pictures[] = {
 #define PICTURE(name, width, height, key) {#name, "DATA\\GFX\\" #name ".PAK", width, height, picture_key::key},
 #include "resources/pictures.def"
 #undef PICTURE
 };
+
+// The photo tour's pictures are the table's PHT rows.
+constexpr int countPhotos() {
+    int n = 0;
+    for (const PictureFile& picture : Pictures) n += std::string_view(picture.name).starts_with("PHT");
+    return n;
+}
+inline constexpr int PhotoCount = countPhotos();

@@ -8,9 +8,7 @@ WindowState noticeWindow;
 WindowState photoWindow;
 
 int pageNumber = 1;
-int pageCount = 12;
 int photoNumber = 1;
-int photoCount = 9;
 char pageLine[16];
 char photoLine[16];
 int shownAlpha = 0;
@@ -48,6 +46,6 @@ void destroySurfaces() {
 }
 
 Surface& photoImageFor(int photo) {
-    static constexpr int fileOfPhoto[] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
+    static constexpr int fileOfPhoto[photoCount] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
     return surfaces[PhotoImage1 + fileOfPhoto[photo - 1] - 1];
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "display/console.h"
+#include "resources/invite_text.h"
+#include "resources/pictures.h"
 
 // screenMode: the window that is fully open.
 constexpr int ModeNone = 255;
@@ -27,9 +29,9 @@ extern WindowState noticeWindow;
 extern WindowState photoWindow;
 
 extern int pageNumber;
-extern int pageCount;
+constexpr int pageCount = TextPageCount;
 extern int photoNumber;
-extern int photoCount;
+constexpr int photoCount = PhotoCount;
 extern char pageLine[16];
 extern char photoLine[16];
 extern int shownAlpha;
@@ -53,7 +55,7 @@ void formatPhotoLine();
 // The twenty surfaces, in creation order; destroyed in the reverse order.
 enum SurfaceId {
     BackBuffer, LogoImage, LoadingImage, ProgressBlockImage, MainPageImage, PanelImage, SmallLogoImage,
-    ArrowRImage, ArrowLImage, PhotoImage1, PhotoImage9 = PhotoImage1 + 8, ShownPhoto, IncomingPhoto, SurfaceCount
+    ArrowRImage, ArrowLImage, PhotoImage1, PhotoImage9 = PhotoImage1 + photoCount - 1, ShownPhoto, IncomingPhoto, SurfaceCount
 };
 
 extern Surface surfaces[SurfaceCount];

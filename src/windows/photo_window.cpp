@@ -74,7 +74,7 @@ void resetPhotoWindow() {
 }
 
 void selectCaption() {
-    if (photoNumber < 1 || photoNumber > 9) return;
+    if (photoNumber < 1 || photoNumber > photoCount) return;
     copyCaption(captionTable[photoNumber - 1], incomingCaption);
 }
 

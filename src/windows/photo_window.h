@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/console.h"
+#include "state/show_state.h"
 
 struct Caption {
     const char* text;  // Mazovia bytes, zero-terminated
@@ -16,7 +17,7 @@ struct CaptionBuffer {
 };
 
 // Made at build time from assets/text/captions.txt (assets/text/caption_table.cpp).
-extern const Caption captionTable[9];
+extern const Caption captionTable[photoCount];
 extern CaptionBuffer shownCaption;
 extern CaptionBuffer incomingCaption;
 extern int prevArrowAlpha;

@@ -29,7 +29,7 @@ void drawPage(Console& console, Surface& backBuffer, int alpha) {
 }  // namespace
 
 void selectPage() {
-    if (pageNumber < 1 || pageNumber > 12) return;
+    if (pageNumber < 1 || pageNumber > pageCount) return;
     copyPage(pageNumber, stagedPage);
 }
 

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "display/console.h"
+#include "resources/invite_text.h"
 
-constexpr int PageSize = 2000;
+constexpr int PageSize = TextPageBytes;
 
 // A page and at least one zero byte behind it that is never written, so drawing stops there.
 extern char stagedPage[PageSize + 1];
