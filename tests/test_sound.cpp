@@ -16,6 +16,7 @@
 
 #include "../assets/music/figures.h"
 #include "../assets/music/xm_writer.h"
+#include "desktop/sdl_audio.h"
 #include "resources/datapath.h"
 #include "sound/soundkit.h"
 
@@ -80,12 +81,13 @@ protected:
         root_ = fs::temp_directory_path() / ("lantern-sound-" + std::to_string(::getpid()));
         writeBytes(root_ / "DATA" / "MUSIC" / "TINY.XM", tinyModule());
         setDataRoot(root_.string());
+        useAudioOutput(&sdlAudio);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
     }
     // The kit must never print anything; a failing test shows what was captured, its own messages among it.
     void TearDown() override {
-        closeSoundKit();
+        useAudioOutput(nullptr);
         setSoundDeviceAllowed(true);
         setDataRoot(".");
         fs::remove_all(root_);
@@ -148,15 +150,19 @@ TEST_F(SoundKit, BadModuleFilesGiveNoModuleQuietly) {
 }
 
 TEST_F(SoundKit, RunsSilentlyWithoutADevice) {
-    struct Case { const char* name; bool allowed; const char* driver; const char* diskFile; };
+    struct Case {
+        const char* name; const AudioOutput* output; bool allowed; const char* driver; const char* diskFile;
+    };
     const Case cases[] = {
-        {"device not allowed", false, "dummy", nullptr},
-        {"no audio driver", true, "no-such-driver", nullptr},
-        {"device fails to open", true, "disk", "/nonexistent-folder/lantern-audio.raw"},
+        {"no audio output (the headless platform)", nullptr, true, "dummy", nullptr},
+        {"device not allowed", &sdlAudio, false, "dummy", nullptr},
+        {"no audio driver", &sdlAudio, true, "no-such-driver", nullptr},
+        {"device fails to open", &sdlAudio, true, "disk", "/nonexistent-folder/lantern-audio.raw"},
     };
     for (const Case& c : cases) {
         ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
         ScopedEnv diskFile("SDL_DISKAUDIOFILE", c.diskFile);
+        useAudioOutput(c.output);
         setSoundDeviceAllowed(c.allowed);
         startSoundKit();
         detectSoundCard();

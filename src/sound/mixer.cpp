@@ -1,8 +1,3 @@
-#include "sound/soundkit.h"
-
-#include <SDL.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>
 #include <memory>
@@ -11,15 +6,15 @@
 #include <vector>
 
 #include "resources/datapath.h"
+#include "sound/audio_output.h"
 #include "sound/module_file.h"
+#include "sound/soundkit.h"
 
 struct MusicModule {
     std::vector<char> bytes;
 };
 
 namespace {
-
-constexpr Uint16 DeviceFrames = 1024;  // about 21 ms of sound at 48 kHz
 
 // libopenmpt keeps writing warnings to the stream it was given for as long as a module lives; the kit reports
 // nothing. Defined before the kit so that it outlives every module.
@@ -33,15 +28,15 @@ struct Playback {
 };
 
 struct Kit {
+    const AudioOutput* output = nullptr;
     bool deviceAllowed = true;
     bool repeatable = false;
-    bool audioStarted = false;
-    SDL_AudioDeviceID device = 0;
+    bool deviceOpen = false;
     MusicPlayback lastPlayback = 0;
-    std::unique_ptr<Playback> playing;  // guarded by the device lock while a device is open
+    std::unique_ptr<Playback> playing;  // guarded by the output's lock while a device is open
 
     ~Kit() {
-        if (device != 0) SDL_CloseAudioDevice(device);  // an exit without closeSoundKit must not mix into freed memory
+        if (deviceOpen) output->close();  // an exit without closeSoundKit must not mix into freed memory
     }
 };
 
@@ -51,10 +46,10 @@ Kit kit;
 class DeviceLock {
 public:
     DeviceLock() {
-        if (kit.device != 0) SDL_LockAudioDevice(kit.device);
+        if (kit.deviceOpen) kit.output->lock();
     }
     ~DeviceLock() {
-        if (kit.device != 0) SDL_UnlockAudioDevice(kit.device);
+        if (kit.deviceOpen) kit.output->unlock();
     }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
@@ -84,33 +79,13 @@ size_t render(Playback& playback, std::int16_t* frames, size_t count) {
     return done;
 }
 
-void SDLCALL fillDevice(void*, Uint8* stream, int length) {
-    auto* frames = reinterpret_cast<std::int16_t*>(stream);
-    size_t count = static_cast<size_t>(length) / (2 * sizeof(std::int16_t));
+// Called on the device's thread, inside its lock.
+void fillDevice(std::int16_t* frames, size_t count) {
     if (kit.playing) render(*kit.playing, frames, count);
     else std::fill(frames, frames + 2 * count, std::int16_t{0});
 }
 
-void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// Without a sound card the ALSA library prints its own errors to stderr; the kit reports nothing. SDL loads the
-// same library, so its error handler set here is the one SDL's calls meet. The library stays loaded.
-void silenceAlsa() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
-    if (alsa == nullptr) return;
-    using SetHandler = int (*)(decltype(&ignoreAlsaError));
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaError);
-}
-
-bool startAudio() {
-    if (!kit.deviceAllowed) return false;
-    silenceAlsa();
-    if (!kit.audioStarted) kit.audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return kit.audioStarted;
-}
+bool startAudio() { return kit.deviceAllowed && kit.output != nullptr && kit.output->start(); }
 
 // Takes the playback out of the audio thread's reach when it matches; it is destroyed outside the lock.
 template <typename Match>
@@ -122,6 +97,11 @@ void endPlaybackIf(Match matches) {
 
 }  // namespace
 
+void useAudioOutput(const AudioOutput* output) {
+    closeSoundKit();
+    kit.output = output;
+}
+
 void startSoundKit() {
     closeSoundKit();
     kit.lastPlayback = 0;
@@ -130,18 +110,10 @@ void startSoundKit() {
 bool detectSoundCard() { return startAudio(); }
 
 bool initSoundKit() {
-    if (kit.device != 0) return true;
+    if (kit.deviceOpen) return true;
     if (!startAudio()) return false;
-    SDL_AudioSpec wanted{};
-    wanted.freq = MixRate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = DeviceFrames;
-    wanted.callback = fillDevice;
-    kit.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);  // SDL converts to whatever the device takes
-    if (kit.device == 0) return false;
-    SDL_PauseAudioDevice(kit.device, 0);
-    return true;
+    kit.deviceOpen = kit.output->open(fillDevice);
+    return kit.deviceOpen;
 }
 
 MusicModule* loadModule(const char* dosFileName) {
@@ -185,18 +157,16 @@ void freeModule(MusicModule* module) {
 }
 
 void closeSoundKit() {
-    if (kit.device != 0) SDL_CloseAudioDevice(kit.device);  // waits for the audio thread to finish
-    kit.device = 0;
+    if (kit.output != nullptr) kit.output->close();  // waits for the audio thread to finish
+    kit.deviceOpen = false;
     kit.playing.reset();
-    if (kit.audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    kit.audioStarted = false;
 }
 
 void setSoundDeviceAllowed(bool allowed) { kit.deviceAllowed = allowed; }
 
 void setRepeatableMix(bool repeatable) { kit.repeatable = repeatable; }
 
-bool soundDeviceOpen() { return kit.device != 0; }
+bool soundDeviceOpen() { return kit.deviceOpen; }
 
 std::size_t mixPlayback(MusicPlayback playback, std::int16_t* frames, std::size_t count) {
     if (playback == 0 || frames == nullptr) return 0;

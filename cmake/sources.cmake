@@ -1,0 +1,36 @@
+# The source lists of the libraries, read by the desktop build (CMakeLists.txt) and the browser's
+# (web/CMakeLists.txt) alike. A folder belongs to one library whole, but for resources/, where the makers' formats
+# stand beside the show's files, and sound/, where the mixer stands beside the module reader.
+get_filename_component(LANTERN_SRC ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
+
+# The C++ files of the given folders of src/.
+function(lantern_sources variable)
+  list(TRANSFORM ARGN PREPEND "${LANTERN_SRC}/" OUTPUT_VARIABLE globs)
+  list(TRANSFORM globs APPEND "/*.cpp")
+  file(GLOB found CONFIGURE_DEPENDS ${globs})
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# The makers' formats (libpng, zlib): what the tools read and write, never the show.
+set(LANTERN_FORMATS_SOURCES pack mazovia png_file image_convert)
+list(TRANSFORM LANTERN_FORMATS_SOURCES REPLACE "(.+)" "${LANTERN_SRC}/resources/\\1.cpp")
+
+# The mixer (libopenmpt): the sound kit of the desktop and headless platforms.
+set(LANTERN_MIXER_SOURCES ${LANTERN_SRC}/sound/mixer.cpp)
+
+# The show: no platform, no sound kit of its own (each platform brings one), no makers' formats.
+lantern_sources(LANTERN_CORE_SOURCES app windows state render resources sound input display)
+list(REMOVE_ITEM LANTERN_CORE_SOURCES ${LANTERN_FORMATS_SOURCES} ${LANTERN_MIXER_SOURCES})
+
+# One library per platform. The desktop's entry point is built beside its library; the browser's platform is
+# compiled with the show into one program.
+lantern_sources(LANTERN_DESKTOP_SOURCES desktop)
+set(LANTERN_DESKTOP_MAIN ${LANTERN_SRC}/desktop/main.cpp)
+list(REMOVE_ITEM LANTERN_DESKTOP_SOURCES ${LANTERN_DESKTOP_MAIN})
+lantern_sources(LANTERN_HEADLESS_SOURCES headless)
+lantern_sources(LANTERN_BROWSER_SOURCES browser)
+
+# The film (FFmpeg) and its loudness measure (libebur128); the repeat finder is plain C++ the tests take alone.
+set(LANTERN_H264_REPEAT_SOURCES ${LANTERN_SRC}/record/h264_repeat.cpp)
+set(LANTERN_FILM_SOURCES ${LANTERN_SRC}/record/film.cpp ${LANTERN_SRC}/record/wav.cpp ${LANTERN_H264_REPEAT_SOURCES})
+set(LANTERN_LOUDNESS_SOURCES ${LANTERN_SRC}/record/loudness.cpp)
