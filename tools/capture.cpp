@@ -2,16 +2,16 @@
 // and writes chosen frames as PNG and the state at every frame as frames.tsv.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "headless/run_options.h"
+#include "resources/file_io.h"
 #include "resources/png_file.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -20,19 +20,20 @@ const char Usage[] =
     "Runs the invitation on a console without a window and without sound, frame by frame.\n";
 const char OwnOptions[] =
     "  --png LIST       frames to write as OUT/frame-NNNNN.png, e.g. 1,50,100-120\n"
-    "  --out DIR        where PNGs and frames.tsv go (frames.tsv is written only with --out, as the run goes)\n"
+    "  --out DIR        where PNGs and frames.tsv go (frames.tsv only with --out; it replaces the old one when\n"
+    "                   the run ends)\n"
     "Frames are counted from 1, the first picture of the loading screen; the run always includes the whole\n"
     "loading screen (32 frames), where the invitation reads no keys, so an Esc there ends nothing.\n"
-    "Ctrl+C or SIGTERM ends the run as Esc does. Prints what the invitation prints and exits with its code;\n"
+    "Ctrl+C, SIGTERM or SIGHUP ends the run as Esc does. Prints what the invitation prints and exits with its code;\n"
     "a failure of its own exits 1, a usage error 2.\n";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int) { stopRequested = 1; }
 
-constexpr int FlushFrames = 60;  // an interrupted run keeps all but the last second of frames.tsv
+constexpr int FlushFrames = 60;  // a full disk shows within a second
 
-int fail(const std::string& message, int code = 1) {
+int fail(const std::string& message, int code = ToolFailure) {
     std::fprintf(stderr, "lantern-capture: %s\n", message.c_str());
     return code;
 }
@@ -59,11 +60,33 @@ std::string framesTsvRow(const FrameRecord& r) {
     return line;
 }
 
-}  // namespace
+// Rows of frames.tsv held until the next write, so a run makes a write a second and not one a frame.
+class TsvFile {
+public:
+    bool create(const std::string& path, const std::vector<std::string>& inputs, std::string& error) {
+        return file_.create(path, inputs, error) && add(framesTsvHeader(), error);
+    }
+    bool add(const std::string& row, std::string& error) {
+        rows_ += row;
+        if (++held_ < FlushFrames) return true;
+        held_ = 0;
+        return flush(error);
+    }
+    bool commit(std::string& error) { return flush(error) && file_.commit(error); }
 
-int main(int argc, char** argv) {
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+private:
+    bool flush(std::string& error) {
+        bool ok = file_.write(rows_.data(), rows_.size(), error);
+        rows_.clear();
+        return ok;
+    }
+
+    OutputFile file_;
+    std::string rows_;
+    int held_ = 0;
+};
+
+int capture(int argc, char** argv) {
     CaptureOptions options;
     std::string out, png;
     CommandLine line = parseRunCommandLine(argc, argv, {{"--png", true}, {"--out", true}},
@@ -79,47 +102,40 @@ int main(int argc, char** argv) {
     if (line.outcome != CommandLine::Run) return fail(line.message, exitCodeOf(line));
     std::string error;
     std::vector<std::pair<int, int>> pngFrames;
-    if (!parseFrameList(png, pngFrames, error)) return fail(error, 2);
-    if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR", 2);
+    if (!parseFrameList(png, pngFrames, error)) return fail(error, UsageError);
+    if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR", UsageError);
+    if (!standardOutputOpen(error)) return fail(error);
     if (!out.empty()) {
         mkdir(out.c_str(), 0777);
         struct stat st;
         if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("cannot make folder " + out);
     }
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, requestStop);
     options.recordFrames = false;
     options.stop = &stopRequested;
 
-    FILE* tsv = nullptr;
-    const std::string tsvPath = out + "/frames.tsv";
-    if (!out.empty()) {
-        tsv = std::fopen(tsvPath.c_str(), "w");
-        if (tsv == nullptr) return fail("cannot write " + tsvPath + ": " + std::strerror(errno));
-        std::fputs(framesTsvHeader().c_str(), tsv);
-    }
+    TsvFile tsv;
+    if (!out.empty() && !tsv.create(out + "/frames.tsv", runInputs(options.root, line), error)) return fail(error);
     bool failed = false;
     options.onFrame = [&](int frame, const std::vector<Rgb565>& picture) {
         if (failed) return;
-        if (tsv != nullptr) {
-            std::fputs(framesTsvRow(recordFrame(frame, picture)).c_str(), tsv);
-            if (frame % FlushFrames == 0 && std::fflush(tsv) != 0) {
-                std::fprintf(stderr, "lantern-capture: cannot write %s: %s\n", tsvPath.c_str(), std::strerror(errno));
-                failed = true;
-            }
-        }
+        failed = !out.empty() && !tsv.add(framesTsvRow(recordFrame(frame, picture)), error);
         if (!failed && inRanges(pngFrames, frame)) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%05d.png", frame);
-            std::string pngError;
-            if (!writePngRgb565(out + name, picture.data(), 640, 480, pngError)) {
-                std::fprintf(stderr, "lantern-capture: %s\n", pngError.c_str());
-                failed = true;
-            }
+            failed = !writePngRgb565(out + name, picture.data(), 640, 480, error);
         }
         if (failed) stopRequested = 1;
     };
     CaptureResult result = runCapture(options);
 
-    if (tsv != nullptr && std::fclose(tsv) != 0 && !failed) return fail("cannot write " + tsvPath);
-    if (failed) return 1;
+    if (!failed && !out.empty() && !tsv.commit(error)) failed = true;
+    if (failed) return fail(error);
     return result.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool("lantern-capture", [&] { return capture(argc, argv); });
 }

@@ -1,20 +1,17 @@
 // lantern-record: runs the invitation exactly as lantern-capture does and makes films of it, every frame at 60
 // frames a second with the music where the program plays it, ending on a card of the credits: MP4 (H.264 and
 // AAC), WebM (VP9 and Opus), a short looping animated WebP, a poster picture, and the sound alone as WAV.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "headless/headless.h"
@@ -27,6 +24,7 @@
 #include "resources/png_file.h"
 #include "sound/soundkit.h"
 #include "state/show_state.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -67,68 +65,10 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int signal) { stopRequested = signal; }
 
-int fail(const std::string& message, int code = 1) {
+int fail(const std::string& message, int code = ToolFailure) {
     std::fprintf(stderr, "lantern-record: %s\n", message.c_str());
     return code;
 }
-
-// A new file beside the output, renamed over it only once it is complete; removed on every other way out. It
-// takes the mode of the file it replaces.
-class NewFile {
-public:
-    ~NewFile() {
-        if (!temp_.empty()) unlink(temp_.c_str());
-    }
-
-    bool create(const std::string& path, std::string& error) {
-        struct stat st;
-        const bool exists = stat(path.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) {
-            error = "will not replace " + path + ": not a regular file";
-            return false;
-        }
-        path_ = path;
-        if (exists) {  // the file a link names is replaced, not the link
-            char real[PATH_MAX];
-            if (realpath(path.c_str(), real) != nullptr) path_ = real;
-        }
-        size_t slash = path_.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
-        std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-        std::string pattern = folder + "/." + name + ".XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        int fd = mkstemp(buffer.data());
-        if (fd < 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        mode_t mode = st.st_mode & 07777;
-        if (!exists) {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;  // as a file the tool opened itself would be
-        }
-        fchmod(fd, mode);
-        close(fd);
-        temp_ = buffer.data();
-        return true;
-    }
-
-    bool commit(std::string& error) {
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = "cannot write " + path_ + ": " + std::strerror(errno);
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-    const std::string& temp() const { return temp_; }
-
-private:
-    std::string path_, temp_;
-};
 
 // Shows frames done of all and the time left on one line, when standard error is a terminal.
 class Progress {
@@ -243,20 +183,17 @@ std::vector<Rgb565> creditsCard(const std::vector<std::string>& lines) {
 struct Options {
     CaptureOptions capture;
     std::string out, webm, preview, poster, wav, x264;
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> named;
+        for (const std::string* path : {&out, &webm, &preview, &poster, &wav})
+            if (!path->empty()) named.push_back(*path);
+        return named;
+    }
     FilmFrame frame = FilmFrame::scaled(2);
     bool fullChroma = false;
     bool loudness = false;
     double target = -14;
 };
-
-bool parseCount(const std::string& value, long low, long high, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    long n = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != 0 || errno != 0 || n < low || n > high) return false;
-    out = static_cast<int>(n);
-    return true;
-}
 
 bool parseLoudness(const std::string& value, Options& o) {
     if (value == "off") {
@@ -278,7 +215,8 @@ CommandLine parseArguments(int argc, char** argv, Options& o) {
                                          {"--poster", true}, {"--scale", true}, {"--frame", true}, {"--chroma", true},
                                          {"--loudness", true}, {"--x264", true}};
     auto take = [&](const std::string& arg, const std::string& value) -> std::string {
-        int scale = 0, width = 0, height = 0;
+        long long scale = 0;
+        int width = 0, height = 0;
         std::string error;
         if (arg == "--out") o.out = value;
         else if (arg == "--wav") o.wav = value;
@@ -287,13 +225,11 @@ CommandLine parseArguments(int argc, char** argv, Options& o) {
         else if (arg == "--poster") o.poster = value;
         else if (arg == "--x264") o.x264 = value;
         else if (arg == "--scale") {
-            if (!parseCount(value, 1, MaxScale, scale)) return "--scale wants 1 to 4, not '" + value + "'";
-            o.frame = FilmFrame::scaled(scale);
+            if (!parseCount(value.c_str(), MaxScale, scale)) return "--scale wants 1 to 4, not '" + value + "'";
+            o.frame = FilmFrame::scaled(static_cast<int>(scale));
             haveScale = true;
         } else if (arg == "--frame") {
-            char x = 0, extra = 0;
-            if (std::sscanf(value.c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3 || (x != 'x' && x != 'X') ||
-                width > 7680 || height > 4320)
+            if (!parseSize(value.c_str(), 7680, 4320, width, height))
                 return "--frame wants WxH up to 7680x4320, e.g. 1920x1080, not '" + value + "'";
             if (!FilmFrame::fit(width, height, o.frame, error)) return "--frame: " + error;
             haveFrame = true;
@@ -311,13 +247,10 @@ CommandLine parseArguments(int argc, char** argv, Options& o) {
     auto usage = [](const std::string& message) { return CommandLine::ending(CommandLine::UsageError, message); };
     if (haveScale && haveFrame) return usage("--scale and --frame exclude each other");
     if (line.tour && !haveLoudness) o.loudness = true;
-    std::vector<std::string> outputs;
-    for (const std::string* path : {&o.out, &o.webm, &o.preview, &o.poster, &o.wav})
-        if (!path->empty()) outputs.push_back(*path);
+    const std::vector<std::string> outputs = o.outputs();
     if (outputs.empty()) return usage("nothing to write: give --out, --webm, --preview, --poster or --wav");
-    std::sort(outputs.begin(), outputs.end());
-    if (std::adjacent_find(outputs.begin(), outputs.end()) != outputs.end())
-        return CommandLine::ending(CommandLine::Failed, "two outputs name the same file");
+    // Standard output carries the invitation's lines.
+    if (std::find(outputs.begin(), outputs.end(), "-") != outputs.end()) return usage("every output must be a file, not -");
     return line;
 }
 
@@ -403,11 +336,26 @@ Survey survey(const Options& o, int& exitCode) {
     return s;
 }
 
-}  // namespace
+// A writer's line about its output, which names the file as it was given, not by its temporary name.
+std::string named(std::string message, const OutputFile& file, const std::string& path) {
+    const std::string& temp = file.writePath();
+    const size_t at = temp.empty() ? std::string::npos : message.find(temp);
+    if (at != std::string::npos) return message.replace(at, temp.size(), path);
+    return path + ": " + message;
+}
 
-int main(int argc, char** argv) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, requestStop);
-    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write, which removes the unfinished file
+// Any two outputs the same file, or one of them a file the run reads: a line naming it, else "".
+std::string clashingOutput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+    std::string error;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (sameFile(outputs[i], outputs[j])) return outputs[j] + " and " + outputs[i] + " are the same file";
+        if (!checkOutputPath(outputs[i], inputs, error)) return error;
+    }
+    return "";
+}
+
+int record(int argc, char** argv) {
     Options o;
     const CommandLine line = parseArguments(argc, argv, o);
     if (line.outcome == CommandLine::Help) {
@@ -416,7 +364,11 @@ int main(int argc, char** argv) {
     }
     if (line.outcome != CommandLine::Run) return fail(line.message, exitCodeOf(line));
     std::string error;
-    if (!o.poster.empty() && !checkOutputPath(o.poster, "", error)) return fail(error);
+    if (!standardOutputOpen(error)) return fail(error);
+    const std::vector<std::string> inputs = runInputs(o.capture.root, line);
+    if (std::string clash = clashingOutput(o.outputs(), inputs); !clash.empty()) return fail(clash);
+    // Stopped, the run ends and every unfinished file is removed on the way out.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, requestStop);
 
     int exitCode = 0;
     Survey plan = survey(o, exitCode);
@@ -432,12 +384,12 @@ int main(int argc, char** argv) {
     settings.fullChroma = o.fullChroma;
     settings.chapters = plan.chapters;
     settings.frames = plan.frames;
-    NewFile filmFile, webmFile, previewFile, wavFile;
+    OutputFile filmFile, webmFile, previewFile, wavFile;
     FilmWriter film, webm, preview;
     WavWriter wav;
-    auto openFilm = [&](const std::string& path, NewFile& file, FilmWriter& writer, FilmSettings s) {
-        return path.empty() || (file.create(path, error) && writer.open(file.temp(), s)) ||
-               (error.empty() && (error = writer.error(), false));
+    auto openFilm = [&](const std::string& path, OutputFile& file, FilmWriter& writer, FilmSettings s) {
+        return path.empty() || (file.create(path, inputs, error) && writer.open(file.writePath(), s)) ||
+               (error.empty() && (error = named(writer.error(), file, path), false));
     };
     FilmSettings mp4 = settings, vp9 = settings, webp;
     mp4.encoderOptions = o.x264;
@@ -447,8 +399,8 @@ int main(int argc, char** argv) {
     if (!openFilm(o.out, filmFile, film, mp4) || !openFilm(o.webm, webmFile, webm, vp9) ||
         !openFilm(o.preview, previewFile, preview, webp))
         return fail(error);
-    if (!o.wav.empty() && (!wavFile.create(o.wav, error) || !wav.open(wavFile.temp(), FilmWriter::SoundRate)))
-        return fail(error.empty() ? wav.error() : error);
+    if (!o.wav.empty() && (!wavFile.create(o.wav, inputs, error) || !wav.open(wavFile.writePath(), FilmWriter::SoundRate)))
+        return fail(error.empty() ? named(wav.error(), wavFile, o.wav) : error);
 
     Progress progress(static_cast<long>(plan.frames));
     const std::int64_t totalSamples = plan.frames * SamplesPerFrame;
@@ -473,16 +425,18 @@ int main(int argc, char** argv) {
     progress.end();
 
     if (frames.failed()) {
-        for (const std::string* e : {&film.error(), &webm.error(), &preview.error(), &wav.error()})
-            if (!e->empty()) return fail(*e);
+        for (auto [e, file, path] : {std::tuple{&film.error(), &filmFile, &o.out}, {&webm.error(), &webmFile, &o.webm},
+                                     {&preview.error(), &previewFile, &o.preview}, {&wav.error(), &wavFile, &o.wav}})
+            if (!e->empty()) return fail(named(*e, *file, *path));
     }
     if (!stopRequested && exitCode != 0) return fail("the invitation did not start; nothing written");
     // Every file complete before any replaces its old one.
-    auto complete = [&](const std::string& path, FilmWriter& writer) {
-        return path.empty() || writer.finish() || (error = writer.error(), false);
+    auto complete = [&](const std::string& path, FilmWriter& writer, OutputFile& file) {
+        return path.empty() || writer.finish() || (error = named(writer.error(), file, path), false);
     };
-    bool ok = !stopRequested && complete(o.out, film) && complete(o.webm, webm) && complete(o.preview, preview) &&
-              (o.wav.empty() || wav.finish() || (error = wav.error(), false));
+    bool ok = !stopRequested && complete(o.out, film, filmFile) && complete(o.webm, webm, webmFile) &&
+              complete(o.preview, preview, previewFile) &&
+              (o.wav.empty() || wav.finish() || (error = named(wav.error(), wavFile, o.wav), false));
     std::vector<std::uint8_t> poster;
     if (ok && !o.poster.empty()) poster = composeRgb(plan.poster.data(), o.frame);
     if (stopRequested) {
@@ -494,4 +448,10 @@ int main(int argc, char** argv) {
         if (!path->empty() && !file->commit(error)) return fail(error);
     if (!o.poster.empty() && !writePngRgb(o.poster, poster.data(), o.frame.width, o.frame.height, error)) return fail(error);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool("lantern-record", [&] { return record(argc, argv); });
 }

@@ -1,8 +1,14 @@
 #include "headless/run_options.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "resources/datapath.h"
 #include "resources/file_io.h"
@@ -95,6 +101,26 @@ int exitCodeOf(const CommandLine& line) {
     case CommandLine::Failed: return 1;
     }
     return 1;
+}
+
+std::vector<std::string> runInputs(const std::string& root, const CommandLine& line) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> inputs;
+    if (!line.keysFile.empty()) inputs.push_back(line.keysFile);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+        if (strcasecmp(entry.path().filename().c_str(), "DATA") != 0 || !entry.is_directory(error)) continue;
+        for (auto it = fs::recursive_directory_iterator(entry.path(), fs::directory_options::skip_permission_denied, error);
+             it != fs::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file(error)) inputs.push_back(it->path().string());
+    }
+    return inputs;
+}
+
+bool standardOutputOpen(std::string& error) {
+    if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return true;
+    error = std::string("standard output: cannot write: ") + std::strerror(EBADF);
+    return false;
 }
 
 bool loadKeyScript(const std::string& argument, std::string& script, std::string& error) {

@@ -42,6 +42,14 @@ CommandLine parseRunCommandLine(int argc, char** argv, const std::vector<ToolOpt
 // The exit code for an outcome other than Run: 0 after --help, 2 for a usage error, 1 for a failure.
 int exitCodeOf(const CommandLine& line);
 
+// The files a run reads, which no output may replace: the script's file and every file of the DATA folder below
+// root.
+std::vector<std::string> runInputs(const std::string& root, const CommandLine& line);
+
+// False with a one-line reason when standard output is closed: the next file opened would take its place and
+// receive the invitation's lines.
+bool standardOutputOpen(std::string& error);
+
 // A script given on the command line, or "@FILE" for one read from a file.
 bool loadKeyScript(const std::string& argument, std::string& script, std::string& error);
 

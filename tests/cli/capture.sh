@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# lantern-capture from the outside: repeatable frames.tsv, a file written as the run goes, flat memory.
+# lantern-capture from the outside: repeatable frames.tsv, written as the run goes and kept when it is
+# interrupted, one exit code per kind of failure, flat memory.
 set -euo pipefail
 BIN=$1
 work=$(mktemp -d)
@@ -14,18 +15,24 @@ printf 'F3@40\nRight@80-90\n\nF2@140 Esc@200\n' >"$work/keys.txt"
 cmp -s "$work/a/frames.tsv" "$work/b/frames.tsv" || fail "the same script gave two different frames.tsv"
 [ "$(wc -l <"$work/a/frames.tsv")" -eq 200 ] || fail "frames.tsv should hold a header and 199 frames"
 
-# Interrupted, the run ends as Esc ends it and keeps every whole line it wrote.
+# Interrupted, the run ends as Esc ends it and keeps every line: frames.tsv, written as the run goes beside the
+# old one, replaces it.
+mkdir "$work/c"
+printf 'old\n' >"$work/c/frames.tsv"
 ./lantern-capture --frames 5000000 --out "$work/c" >"$work/c.out" &
 pid=$!
 for _ in $(seq 100); do
-  [ "$(wc -l <"$work/c/frames.tsv" 2>/dev/null || echo 0)" -gt 200 ] && break
+  [ "$(cat "$work"/c/.frames.tsv.* 2>/dev/null | wc -l)" -gt 200 ] && break
   sleep 0.1
 done
+[ "$(cat "$work"/c/.frames.tsv.* 2>/dev/null | wc -l)" -gt 200 ] || fail "frames.tsv was not written as the run went"
+[ "$(cat "$work/c/frames.tsv")" = old ] || fail "the old frames.tsv was replaced before the run ended"
 kill -INT $pid
 wait $pid || fail "an interrupted capture exited $?"
 grep -q "Music            : Qu4rk" "$work/c.out" || fail "an interrupted capture printed no credits"
 awk -F'\t' 'NF != 18 { exit 1 }' "$work/c/frames.tsv" || fail "frames.tsv has a cut line"
-[ "$(wc -l <"$work/c/frames.tsv")" -gt 200 ] || fail "frames.tsv was not written as the run went"
+[ "$(wc -l <"$work/c/frames.tsv")" -gt 200 ] || fail "the interrupted run's frames.tsv is short"
+[ -z "$(ls -A "$work/c" | grep '^\.')" ] || fail "an interrupted capture left $(ls -A "$work/c")"
 
 # A command line it cannot take: one line and exit 2; a failure: one line and exit 1.
 touch "$work/file"

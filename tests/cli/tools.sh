@@ -159,4 +159,49 @@ refused "own module: not a module" not.xm "libopenmpt cannot load it" "$BIN/lant
 # lantern-measure-music: a module it cannot read or play is one line.
 refused "measure music: no such file" none.xm "cannot read none.xm" "$BIN/lantern-measure-music" none.xm
 refused "measure music: not a module" none.xm "photo.jpg: libopenmpt cannot play it" "$BIN/lantern-measure-music" photo.jpg
+# lantern-capture and lantern-record: a pipe where a file belongs ends them at once, a file the run reads is
+# never an output, and a full disk or a closed standard output is one line and exit 1, the old output whole.
+capture=$BIN/lantern-capture
+record=$BIN/lantern-record
+# promptly COMMAND...: under timeout 5, with a second line (so that refused fails) when it took a second or more.
+promptly() {
+  local start status=0
+  start=$(date +%s%N)
+  timeout 5 "$@" || status=$?
+  [ $(( $(date +%s%N) - start )) -lt 1000000000 ] || echo "took a second or more" >&2
+  return $status
+}
+closed_stdout() { "$@" >&-; }
+mkdir cap
+mkfifo cap/frames.tsv
+refused "capture: frames.tsv is a pipe" cap/frames.tsv "is a pipe" promptly "$capture" --root "$BIN" --frames 40 --out cap
+rm cap/frames.tsv
+refused "capture: script is a pipe" cap/frames.tsv "pipe: is a pipe" promptly "$capture" --root "$BIN" --keys @pipe --out cap
+refused "capture: closed standard output" cap/frames.tsv "standard output" closed_stdout "$capture" --root "$BIN" --out cap
+printf 'before\n' > full/frames.tsv
+refused "capture: full disk" full/frames.tsv "cannot write" "${full_disk[@]}" "$capture" --root "$BIN" --frames 400 --out full
+(cd full && ! ls -a | grep -q '^\.frames') || fail "capture: full disk left a temporary file"
+# A link as output is written through and kept, as by every tool.
+printf 'before\n' > linked.tsv
+ln -s ../linked.tsv cap/frames.tsv
+"$capture" --root "$BIN" --frames 40 --out cap > /dev/null && [ -L cap/frames.tsv ] && [ "$(head -c 5 linked.tsv)" = frame ] ||
+  fail "capture: frames.tsv as a link"
+if [ -x "$record" ]; then
+  printf 'Esc@40\n' > keys.txt
+  music=$(find "$data" -iname 'LANTERN_.XM' | head -1)
+  refused "record: output is a pipe" pipe "is a pipe" promptly "$record" --root "$BIN" --keys Esc@40 --out pipe
+  refused "record: script is a pipe" film.mp4 "pipe: is a pipe" promptly "$record" --root "$BIN" --keys @pipe --out film.mp4
+  refused "record: --wav is the script" keys.txt "is the input file" "$record" --root "$BIN" --keys @keys.txt --wav keys.txt
+  refused "record: --out is the music" "$music" "is the input file" "$record" --root "$BIN" --keys Esc@40 --out "$music"
+  refused "record: one file named twice" film.mp4 "are the same file" \
+    "$record" --root "$BIN" --keys Esc@40 --out film.mp4 --wav ./film.mp4
+  refused "record: closed standard output" film.mp4 "standard output" closed_stdout "$record" --root "$BIN" --out film.mp4
+  printf 'before\n' > full/old.mp4
+  refused "record: full disk" full/old.mp4 "cannot write" "${full_disk[@]}" "$record" --root "$BIN" --keys Esc@100 --out full/old.mp4
+  (cd full && ! ls -a | grep -q '^\.old') || fail "record: full disk left a temporary file"
+  printf 'before\n' > linked.wav
+  ln -s linked.wav link.wav
+  "$record" --root "$BIN" --keys Esc@40 --wav link.wav > /dev/null && [ -L link.wav ] && [ "$(head -c 4 linked.wav)" = RIFF ] ||
+    fail "record: --wav as a link"
+fi
 echo "tools: ok"
