@@ -178,9 +178,12 @@ refused "capture: frames.tsv is a pipe" cap/frames.tsv "is a pipe" promptly "$ca
 rm cap/frames.tsv
 refused "capture: script is a pipe" cap/frames.tsv "pipe: is a pipe" promptly "$capture" --root "$BIN" --keys @pipe --out cap
 refused "capture: closed standard output" cap/frames.tsv "standard output" closed_stdout "$capture" --root "$BIN" --out cap
-printf 'before\n' > full/frames.tsv
-refused "capture: full disk" full/frames.tsv "cannot write" "${full_disk[@]}" "$capture" --root "$BIN" --frames 400 --out full
-(cd full && ! ls -a | grep -q '^\.frames') || fail "capture: full disk left a temporary file"
+# A file size limit (ulimit -f) as a full disk: the write fails (no SIGXFSZ death), the old output stays.
+limited=(bash -c 'ulimit -f 8; exec "$@"' limit)
+mkdir small
+printf 'before\n' > small/frames.tsv
+refused "capture: file size limit" small/frames.tsv "File too large" "${limited[@]}" "$capture" --root "$BIN" --frames 400 --out small
+(cd small && ! ls -a | grep -q '^\.frames') || fail "capture: a file size limit left a temporary file"
 # A link as output is written through and kept, as by every tool.
 printf 'before\n' > linked.tsv
 ln -s ../linked.tsv cap/frames.tsv
@@ -196,9 +199,9 @@ if [ -x "$record" ]; then
   refused "record: one file named twice" film.mp4 "are the same file" \
     "$record" --root "$BIN" --keys Esc@40 --out film.mp4 --wav ./film.mp4
   refused "record: closed standard output" film.mp4 "standard output" closed_stdout "$record" --root "$BIN" --out film.mp4
-  printf 'before\n' > full/old.mp4
-  refused "record: full disk" full/old.mp4 "cannot write" "${full_disk[@]}" "$record" --root "$BIN" --keys Esc@100 --out full/old.mp4
-  (cd full && ! ls -a | grep -q '^\.old') || fail "record: full disk left a temporary file"
+  printf 'before\n' > small/old.mp4
+  refused "record: file size limit" small/old.mp4 "File too large" "${limited[@]}" "$record" --root "$BIN" --keys Esc@100 --out small/old.mp4
+  (cd small && ! ls -a | grep -q '^\.old') || fail "record: a file size limit left a temporary file"
   printf 'before\n' > linked.wav
   ln -s linked.wav link.wav
   "$record" --root "$BIN" --keys Esc@40 --wav link.wav > /dev/null && [ -L link.wav ] && [ "$(head -c 4 linked.wav)" = RIFF ] ||
