@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <new>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -274,6 +275,15 @@ struct FilmWriter::Parts {
         return false;
     }
     bool check(int code, const char* what) { return code >= 0 || fail(avError(what, code)); }
+    // Our own buffers run out as FFmpeg's do: one line, no exception out of the writer.
+    template <typename Step>
+    bool guarded(Step step) {
+        try {
+            return step();
+        } catch (const std::bad_alloc&) {
+            return fail("out of memory");
+        }
+    }
 
     // "key=value,..." set on the encoder; a key it does not know is an error.
     bool setOptions(AVCodecContext* codec, const std::string& list) {
@@ -294,6 +304,14 @@ struct FilmWriter::Parts {
         return true;
     }
 
+    // An encoder's own option; a copy of the value is allocated, so even a known one can fail.
+    bool setPrivate(const char* key, const char* value) {
+        return check(av_opt_set(video->priv_data, key, value, 0), (std::string("encoder option ") + key).c_str());
+    }
+    bool setPrivate(const char* key, std::int64_t value) {
+        return check(av_opt_set_int(video->priv_data, key, value, 0), (std::string("encoder option ") + key).c_str());
+    }
+
     void tagColours(AVCodecContext* codec) {
         codec->color_range = AVCOL_RANGE_MPEG;
         codec->colorspace = AVCOL_SPC_BT709;
@@ -306,28 +324,20 @@ struct FilmWriter::Parts {
         switch (settings.format) {
         case FilmFormat::Mp4:
             video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-            av_opt_set(video->priv_data, "preset", H264Preset, 0);
-            av_opt_set(video->priv_data, "tune", H264Tune, 0);
-            av_opt_set_int(video->priv_data, "qp", H264Quantiser, 0);
-            av_opt_set(video->priv_data, "profile", full ? "high444" : "high", 0);
             x264Parameters = H264Parameters;
-            av_opt_set(video->priv_data, "x264-params", H264Parameters, 0);
-            av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
             video->thread_count = 0;  // x264's own count: every core
             tagColours(video);
-            break;
+            return setPrivate("preset", H264Preset) && setPrivate("tune", H264Tune) &&
+                   setPrivate("qp", H264Quantiser) && setPrivate("profile", full ? "high444" : "high") &&
+                   setPrivate("x264-params", H264Parameters) && setPrivate("forced-idr", 1);
         case FilmFormat::WebM:
             video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
             video->bit_rate = 0;  // constant quality
-            av_opt_set(video->priv_data, "crf", Vp9Quality, 0);
-            // Its fastest speed: on the tour a quarter of the time of the "good" one at 4, for a fifth more bytes.
-            av_opt_set(video->priv_data, "deadline", "realtime", 0);
-            av_opt_set_int(video->priv_data, "cpu-used", 8, 0);
-            av_opt_set_int(video->priv_data, "row-mt", 1, 0);
-            av_opt_set_int(video->priv_data, "tile-columns", 2, 0);
             video->thread_count = cores();
             tagColours(video);
-            break;
+            // Its fastest speed: on the tour a quarter of the time of the "good" one at 4, for a fifth more bytes.
+            return setPrivate("crf", Vp9Quality) && setPrivate("deadline", "realtime") && setPrivate("cpu-used", 8) &&
+                   setPrivate("row-mt", 1) && setPrivate("tile-columns", 2);
         case FilmFormat::AnimatedWebP:
             video->pix_fmt = AV_PIX_FMT_RGB32;
             break;
@@ -463,13 +473,14 @@ struct FilmWriter::Parts {
             chapter->start = list[i].start;
             chapter->end = i + 1 < list.size() ? list[i + 1].start : std::max(settings.frames, list[i].start + 1);
             int count = static_cast<int>(format->nb_chapters);
-            av_dynarray_add(&format->chapters, &count, chapter);
-            format->nb_chapters = static_cast<unsigned>(count);
-            if (format->chapters == nullptr) {
+            // The kind that keeps the array on failure: the chapters already in it are the context's to free.
+            if (av_dynarray_add_nofree(&format->chapters, &count, chapter) < 0) {
                 av_free(chapter);
                 return fail("out of memory");
             }
-            av_dict_set(&chapter->metadata, "title", list[i].title.c_str(), 0);
+            format->nb_chapters = static_cast<unsigned>(count);
+            if (!check(av_dict_set(&chapter->metadata, "title", list[i].title.c_str(), 0), "chapter title"))
+                return false;
         }
         return true;
     }
@@ -513,76 +524,93 @@ const std::string& FilmWriter::error() const { return parts_->error; }
 
 bool FilmWriter::open(const std::string& path, const FilmSettings& settings) {
     Parts& p = *parts_;
-    p.settings = settings;
-    const char* container = settings.format == FilmFormat::Mp4 ? "mp4" : settings.format == FilmFormat::WebM ? "webm" : "webp";
-    if (!p.check(avformat_alloc_output_context2(&p.format, nullptr, container, path.c_str()), container)) return false;
-    p.packet = av_packet_alloc();
-    if (p.packet == nullptr) return p.fail("out of memory");
-    if (!p.openVideo()) return false;
-    if (settings.format != FilmFormat::AnimatedWebP && (!p.openSound() || !p.addChapters())) return false;
-    if (!p.check(avio_open(&p.format->pb, path.c_str(), AVIO_FLAG_WRITE), ("cannot write " + path).c_str()))
-        return false;
-    p.fileOpen = true;
-    AVDictionary* options = nullptr;
-    if (settings.format == FilmFormat::Mp4)
-        av_dict_set(&options, "movflags", "+faststart", 0);  // the index goes first, so a player starts at once
-    if (settings.format == FilmFormat::AnimatedWebP) av_dict_set(&options, "loop", "0", 0);  // for ever
-    int written = avformat_write_header(p.format, &options);
-    av_dict_free(&options);
-    p.headerWritten = written >= 0;
-    return p.check(written, "cannot write the film");
+    return p.guarded([&] {
+        p.settings = settings;
+        const char* container = settings.format == FilmFormat::Mp4    ? "mp4"
+                                : settings.format == FilmFormat::WebM ? "webm"
+                                                                      : "webp";
+        if (!p.check(avformat_alloc_output_context2(&p.format, nullptr, container, path.c_str()), container))
+            return false;
+        p.packet = av_packet_alloc();
+        if (p.packet == nullptr) return p.fail("out of memory");
+        if (!p.openVideo()) return false;
+        if (settings.format != FilmFormat::AnimatedWebP && (!p.openSound() || !p.addChapters())) return false;
+        if (!p.check(avio_open(&p.format->pb, path.c_str(), AVIO_FLAG_WRITE), ("cannot write " + path).c_str()))
+            return false;
+        p.fileOpen = true;
+        AVDictionary* options = nullptr;
+        int set = 0;
+        // MP4: the index goes first, so a player starts at once.
+        if (settings.format == FilmFormat::Mp4) set = av_dict_set(&options, "movflags", "+faststart", 0);
+        if (settings.format == FilmFormat::AnimatedWebP) set = av_dict_set(&options, "loop", "0", 0);  // for ever
+        if (set < 0) {
+            av_dict_free(&options);
+            return p.check(set, "container option");
+        }
+        int written = avformat_write_header(p.format, &options);
+        av_dict_free(&options);
+        p.headerWritten = written >= 0;
+        return p.check(written, "cannot write the film");
+    });
 }
 
 bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
     Parts& p = *parts_;
-    if (!p.error.empty()) return false;
-    const bool first = p.frames == 0, same = sameAsBefore && !first;
-    const bool key = p.frames - p.lastKeyframe >= (same ? LongestGopSeconds : KeyframeSeconds) * FrameRate;
-    if (same && !key && p.repeating) {
-        bool ok = p.addRepeat();
-        ++p.frames;
-        return ok;
-    }
-    if (!same) {
-        if (!p.check(av_frame_make_writable(p.picture), "picture")) return false;
-        p.converter->convert(picture, p.picture);
-    }
-    p.picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (key) p.lastKeyframe = p.frames;
-    if (p.repeating) p.sent.push_back({p.frames, 0});
-    p.picture->pts = p.frames++;
-    return p.encode(p.video, p.videoStream, p.picture);
+    return p.guarded([&] {
+        if (!p.error.empty()) return false;
+        const bool first = p.frames == 0, same = sameAsBefore && !first;
+        const bool key = p.frames - p.lastKeyframe >= (same ? LongestGopSeconds : KeyframeSeconds) * FrameRate;
+        if (same && !key && p.repeating) {
+            bool ok = p.addRepeat();
+            ++p.frames;
+            return ok;
+        }
+        if (!same) {
+            if (!p.check(av_frame_make_writable(p.picture), "picture")) return false;
+            p.converter->convert(picture, p.picture);
+        }
+        p.picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (key) p.lastKeyframe = p.frames;
+        if (p.repeating) p.sent.push_back({p.frames, 0});
+        p.picture->pts = p.frames++;
+        return p.encode(p.video, p.videoStream, p.picture);
+    });
 }
 
 bool FilmWriter::addSound(const std::int16_t* frames, std::size_t count) {
     Parts& p = *parts_;
-    if (!p.error.empty()) return false;
-    if (p.sound == nullptr) return true;
-    p.pending.insert(p.pending.end(), frames, frames + 2 * count);
-    const std::size_t whole = 2 * static_cast<std::size_t>(p.sound->frame_size);
-    std::size_t used = 0;
-    for (; p.pending.size() - used >= whole; used += whole)
-        if (!p.encodeSound(p.pending.data() + used, p.sound->frame_size)) return false;
-    p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(used));
-    return true;
+    return p.guarded([&] {
+        if (!p.error.empty()) return false;
+        if (p.sound == nullptr) return true;
+        p.pending.insert(p.pending.end(), frames, frames + 2 * count);
+        const std::size_t whole = 2 * static_cast<std::size_t>(p.sound->frame_size);
+        std::size_t used = 0;
+        for (; p.pending.size() - used >= whole; used += whole)
+            if (!p.encodeSound(p.pending.data() + used, p.sound->frame_size)) return false;
+        p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<std::ptrdiff_t>(used));
+        return true;
+    });
 }
 
 bool FilmWriter::finish() {
     Parts& p = *parts_;
-    if (!p.error.empty() || !p.headerWritten) return false;
-    if (p.sound != nullptr) {
-        // A short last sound frame, padded with silence where the encoder takes only whole ones, so the
-        // sound ends where the pictures do.
-        if (!p.pending.empty()) {
-            if (!(p.sound->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)))
-                p.pending.resize(2 * static_cast<std::size_t>(p.sound->frame_size), 0);
-            if (!p.encodeSound(p.pending.data(), static_cast<int>(p.pending.size() / 2))) return false;
+    return p.guarded([&] {
+        if (!p.error.empty() || !p.headerWritten) return false;
+        if (p.sound != nullptr) {
+            // A short last sound frame, padded with silence where the encoder takes only whole ones, so the
+            // sound ends where the pictures do.
+            if (!p.pending.empty()) {
+                const int anyLength = AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+                if (!(p.sound->codec->capabilities & anyLength))
+                    p.pending.resize(2 * static_cast<std::size_t>(p.sound->frame_size), 0);
+                if (!p.encodeSound(p.pending.data(), static_cast<int>(p.pending.size() / 2))) return false;
+            }
+            p.pending.clear();
+            if (!p.encode(p.sound, p.soundStream, nullptr)) return false;
         }
-        p.pending.clear();
-        if (!p.encode(p.sound, p.soundStream, nullptr)) return false;
-    }
-    if (!p.encode(p.video, p.videoStream, nullptr)) return false;
-    if (!p.check(av_write_trailer(p.format), "cannot complete the film")) return false;
-    p.fileOpen = false;
-    return p.check(avio_closep(&p.format->pb), "cannot write the film");
+        if (!p.encode(p.video, p.videoStream, nullptr)) return false;
+        if (!p.check(av_write_trailer(p.format), "cannot complete the film")) return false;
+        p.fileOpen = false;
+        return p.check(avio_closep(&p.format->pb), "cannot write the film");
+    });
 }
