@@ -45,7 +45,9 @@ if(EXISTS ${invite_source})
 endif()
 
 # The credits printed at the end; a DATA without them prints the shipped lines.
-add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp)
+add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp
+  ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
+target_include_directories(lantern-credits PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set(credits_source ${LANTERN_INVITATION}/text/credits.txt)
 if(EXISTS ${credits_source})
   add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/CREDITS.TXT

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,9 +116,12 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
     const std::string gfx = fs::canonical(root_).string() + "/DATA/GFX";
     const std::string missing = "lantern: PIC.PAK not found in " + gfx + "\n";
     const std::string unpack = "lantern: " + gfx + "/PIC.PAK would not unpack (damaged, or not a packed file)\n";
+    const std::string pic = gfx + "/PIC.PAK";
     struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; std::string err; };
     const Case cases[] = {
         {"missing file", nullptr, 0, "ptc error: Could not open file.\n", missing},
+        {"a pipe", nullptr, 0, "ptc error: Could not open file.\n", "lantern: " + pic + " is not a readable file\n"},
+        {"a folder", nullptr, 0, "ptc error: Could not open file.\n", "lantern: " + pic + " is not a readable file\n"},
         {"input buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n", ""},
         {"output buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n", ""},
         {"decodes past the byte count", &tooLong, 0, "ptc error: Could not unpack file.\n", unpack},
@@ -128,6 +132,9 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
         fs::remove_all(root_ / "DATA");
         fs::create_directories(root_ / "DATA/GFX");
         if (c.file) writeFile("DATA/GFX/PIC.PAK", *c.file);
+        const std::string kind = c.name;
+        if (kind == "a pipe") mkfifo(pic.c_str(), 0600);  // never opened: it would wait for a writer
+        if (kind == "a folder") fs::create_directory(pic);
         console_.open(640, 480, VIRTUAL16);
         Surface s;
         s.create(console_, 2, 2, PixelFormat::ARGB1555);

@@ -10,10 +10,13 @@
 #include "headless/headless.h"
 #include "render/font.h"
 #include "render/pixels.h"
+#include "resources/mazovia.h"
 #include "resources/png_file.h"
+#include "tool_files.h"
 
 namespace {
 
+constexpr Tool tool{"lantern-fontsheet"};
 constexpr int SheetWidth = 400, SheetHeight = 300;
 constexpr Rgb565 Background = 0x0884, CellTile = 0x2126, LabelInk = 0x8C71;
 
@@ -27,29 +30,12 @@ void usage(std::FILE* out) {
 }
 
 // UTF-8 to the Mazovia code page the font is laid out in; other characters become '?'.
-std::string toMazovia(const char* utf8) {
-    struct Letter { unsigned codePoint; char byte; };
-    static const Letter letters[] = {
-        {0x105, '\x86'}, {0x107, '\x8D'}, {0x119, '\x91'}, {0x142, '\x92'}, {0x144, '\xA4'}, {0xF3, '\xA2'},
-        {0x15B, '\x9E'}, {0x17A, '\xA6'}, {0x17C, '\xA7'}, {0x104, '\x8F'}, {0x106, '\x95'}, {0x118, '\x90'},
-        {0x141, '\x9C'}, {0x143, '\xA5'}, {0xD3, '\xA3'},  {0x15A, '\x98'}, {0x179, '\xA0'}, {0x17B, '\xA1'},
-    };
+std::string toMazovia(std::string_view utf8) {
     std::string out;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p++);
-            continue;
-        }
-        char byte = '?';
-        if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
-            const unsigned codePoint = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-            for (const Letter& l : letters)
-                if (l.codePoint == codePoint) byte = l.byte;
-            p += 2;
-        } else {
-            ++p;
-        }
-        out += byte;
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t c = 0;
+        if (!nextUtf8Char(utf8, at, c)) ++at;
+        out += static_cast<char>(mazoviaByte(c).value_or('?'));
     }
     return out;
 }
@@ -96,9 +82,7 @@ bool writeScaled(const std::string& path, const Surface& sheet, int scale, std::
     return writePngRgb565(path, pixels.data(), width, height, error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int fontSheet(int argc, char** argv) {
     std::string output = "docs/font.png";
     int scale = 2;
     for (int i = 1; i < argc; ++i) {
@@ -109,24 +93,18 @@ int main(int argc, char** argv) {
         }
         const bool takesValue = arg == "-o" || arg == "--output" || arg == "-s" || arg == "--scale";
         if (!takesValue) {
-            std::fprintf(stderr, "lantern-fontsheet: unknown option '%s' (try --help)\n", arg.c_str());
-            return 2;
+            return tool.usageError("unknown option '" + arg + "' (try --help)");
         }
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "lantern-fontsheet: %s needs a value\n", arg.c_str());
-            return 2;
+            return tool.usageError(arg + " needs a value");
         }
         const char* value = argv[++i];
         if (arg == "-o" || arg == "--output") {
             output = value;
             continue;
         }
-        char* end = nullptr;
-        const long n = std::strtol(value, &end, 10);
-        if (*end != '\0' || n < 1 || n > 8) {
-            std::fprintf(stderr, "lantern-fontsheet: scale must be 1 to 8, not '%s'\n", value);
-            return 2;
-        }
+        long long n = 0;
+        if (!parseCount(value, 8, n)) return tool.usageError(std::string("scale must be 1 to 8, not '") + value + "'");
         scale = static_cast<int>(n);
     }
 
@@ -142,9 +120,11 @@ int main(int argc, char** argv) {
     drawSample(console, sheet);
 
     std::string error;
-    if (!writeScaled(output, sheet, scale, error)) {
-        std::fprintf(stderr, "lantern-fontsheet: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return writeScaled(output, sheet, scale, error) ? 0 : tool.fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool(tool.name, [&] { return fontSheet(argc, argv); });
 }

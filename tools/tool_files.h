@@ -17,6 +17,17 @@ using Bytes = std::vector<std::uint8_t>;
 // Every tool: 1 for every failure, 2 for a usage error (an unknown, missing or malformed option or argument).
 constexpr int ToolFailure = 1, UsageError = 2;
 
+// A tool's one-line messages: "lantern-pack: x.png: is a directory, not a file to read".
+struct Tool {
+    const char* name;
+
+    int fail(const std::string& message, int status = ToolFailure) const {
+        std::fprintf(stderr, "%s: %s\n", name, message.c_str());
+        return status;
+    }
+    int usageError(const std::string& message) const { return fail(message, UsageError); }
+};
+
 // A positive whole number of at most `largest`, digits only: no sign, no space, no overflow.
 inline bool parseCount(const char* text, long long largest, long long& value) {
     value = 0;
@@ -39,6 +50,27 @@ inline bool parseSize(const char* text, int largestWidth, int largestHeight, int
     width = static_cast<int>(wide);
     height = static_cast<int>(high);
     return true;
+}
+
+// The command line of the small build tools, IN OUT (or -h, --help): IN read whole into source, OUT checked as
+// an output for it before any work. Returns -1 to go on, else the status for main to return.
+struct InOut {
+    std::string in, out;
+};
+template <typename Buffer>
+int readInToOut(const Tool& tool, const char* usage, const char* operands, int argc, char** argv, std::size_t limit,
+                InOut& files, Buffer& source) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 3 || (argv[1][0] == '-' && argv[1][1] != 0) || (argv[2][0] == '-' && argv[2][1] != 0))
+        return tool.usageError(std::string("needs ") + operands + " (see --help)");
+    files = {argv[1], argv[2]};
+    std::string error;
+    if (!checkOutputPath(files.out, files.in, error) || !readWholeFile(files.in, source, limit, error))
+        return tool.fail(error);
+    return -1;
 }
 
 // Runs a tool's main: unfinished outputs are removed on Ctrl+C, whatever escapes ends in one line and exit 1, and

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "resources/file_io.h"
 
 namespace gfx {
 
@@ -64,20 +66,14 @@ inline Levels quantize(const Canvas& c, Key key) {
     return out;
 }
 
-// The PNG bytes of a picture: RGBA when it has see-through pixels, RGB otherwise.
-inline bool encodePng(const Levels& img, std::vector<std::uint8_t>& out, std::string& error) {
+// PNG bytes of 8-bit rows in libpng's simplified format (PNG_FORMAT_RGB or PNG_FORMAT_RGBA).
+inline bool encodeRows(int width, int height, png_uint_32 format, const std::vector<std::uint8_t>& pixels,
+                       std::vector<std::uint8_t>& out, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(img.width);
-    image.height = static_cast<png_uint_32>(img.height);
-    image.format = img.anyClear ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels;
-    if (img.anyClear) {
-        pixels = img.rgba;
-    } else {
-        pixels.reserve(img.rgba.size() / 4 * 3);
-        for (size_t i = 0; i < img.rgba.size(); i += 4) pixels.insert(pixels.end(), &img.rgba[i], &img.rgba[i + 3]);
-    }
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
     png_alloc_size_t size = 0;
     if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
         out.resize(size);
@@ -85,6 +81,15 @@ inline bool encodePng(const Levels& img, std::vector<std::uint8_t>& out, std::st
     }
     error = std::string("PNG: ") + image.message;
     return false;
+}
+
+// The PNG bytes of a picture: RGBA when it has see-through pixels, RGB otherwise.
+inline bool encodePng(const Levels& img, std::vector<std::uint8_t>& out, std::string& error) {
+    if (img.anyClear) return encodeRows(img.width, img.height, PNG_FORMAT_RGBA, img.rgba, out, error);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(img.rgba.size() / 4 * 3);
+    for (size_t i = 0; i < img.rgba.size(); i += 4) pixels.insert(pixels.end(), &img.rgba[i], &img.rgba[i + 3]);
+    return encodeRows(img.width, img.height, PNG_FORMAT_RGB, pixels, out, error);
 }
 
 // The painter's mark: a tEXt chunk "lantern-paint" holding a hash of the file's other bytes, so that a picture
@@ -156,12 +161,11 @@ enum class Existing { None, AsPainted, Edited };
 // What stands at path now: nothing, a picture as this painter left it (or the very painting about to be
 // written), or one edited since.
 inline Existing existingPicture(const std::string& path, const std::vector<std::uint8_t>& painting) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return Existing::None;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return Existing::None;
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
+    std::string error;
+    if (!readWholeFile(path, bytes, LargestInputFile, error)) return Existing::Edited;  // not the painter's to replace
     std::vector<std::uint8_t> rest;
     std::uint64_t mark = 0;
     if (!splitMark(bytes, rest, mark)) return Existing::Edited;

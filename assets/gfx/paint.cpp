@@ -10,7 +10,7 @@
 #include "lettering.h"
 #include "output.h"
 #include "photos.h"
-#include "resources/file_io.h"
+#include "../../tools/tool_files.h"
 #include "resources/pictures.h"
 #include "screens.h"
 
@@ -83,15 +83,8 @@ struct Screen {
 
 // The photo window's captions, from the same source the program's table is made from.
 bool readCaptions(const std::string& path, std::vector<captions::Caption>& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = path + ": cannot read";
-        return false;
-    }
     std::string source;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) source.append(chunk, n);
-    std::fclose(f);
+    if (!readWholeFile(path, source, std::size_t(1) << 20, error)) return false;
     std::vector<captions::Problem> problems;
     out = captions::parse(source, problems);
     if (!problems.empty()) {
@@ -106,17 +99,12 @@ bool readCaptions(const std::string& path, std::vector<captions::Caption>& out, 
 }
 
 bool writeScreen(const std::string& path, const Screen& s, std::string& error) {
-    std::vector<std::uint8_t> rgb = s.rgb;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(s.width);
-    image.height = static_cast<png_uint_32>(s.height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-        error = path + ": " + image.message;
+    std::vector<std::uint8_t> png;
+    if (!encodeRows(s.width, s.height, PNG_FORMAT_RGB, s.rgb, png, error)) {
+        error = path + ": " + error;
         return false;
     }
-    return true;
+    return writeWholeFile(path, png.data(), png.size(), error);
 }
 
 // Loading screen at its end, a text page, and each photo as the photo window shows it.
@@ -173,9 +161,7 @@ void usage(FILE* to) {
                  "  --help              show this help\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int paint(int argc, char** argv) {
     std::string out = ".", preview, captionFile = LANTERN_CAPTIONS_FILE;
     bool overwriteEdited = false;
     for (int i = 1; i < argc; ++i) {
@@ -212,7 +198,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::vector<std::uint8_t> marked = withMark(png);
-        if (!checkOutputPath(path, "", error) || !writeWholeFile(path, marked.data(), marked.size(), error)) {
+        if (!writeWholeFile(path, marked.data(), marked.size(), error)) {
             std::fprintf(stderr, "lantern-paint: %s\n", error.c_str());
             return 1;
         }
@@ -223,4 +209,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool("lantern-paint", [&] { return paint(argc, argv); });
 }

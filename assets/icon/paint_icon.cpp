@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/tool_files.h"
 #include "../gfx/canvas.h"
 
 using namespace gfx;
@@ -107,33 +108,33 @@ bool writeRgba(const std::string& path, const Canvas& c, std::string& error) {
     image.width = c.width;
     image.height = c.height;
     image.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rows.data(), 0, nullptr) == 0) {
-        error = image.message;
-        return false;
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> png;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr)) {
+        png.resize(size);
+        if (png_image_write_to_memory(&image, png.data(), &size, 0, rows.data(), 0, nullptr))
+            return writeWholeFile(path, png.data(), size, error);
     }
-    return true;
+    error = path + ": " + image.message;
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr Tool tool{"lantern-paint-icon"};
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("usage: lantern-paint-icon OUT.png [SIZE]\npaints the desktop icon, SIZE 16 to %d pixels square "
                     "(default %d)\n", Size, Size);
         return 0;
     }
-    char* end = nullptr;
-    const long size = argc == 3 ? std::strtol(argv[2], &end, 10) : Size;
-    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && (*end != '\0' || size < 16 || size > Size))) {
-        std::fprintf(stderr, "lantern-paint-icon: expected an output file and a size of 16 to %d (see --help)\n", Size);
-        return 2;
-    }
-    Canvas canvas(Size, Size, {}, 0);
-    paintLantern(canvas);
-    std::string error;
-    if (!writeRgba(argv[1], reduced(canvas, static_cast<int>(size)), error)) {
-        std::fprintf(stderr, "lantern-paint-icon: %s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
-    return 0;
+    long long size = Size;
+    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && (!parseCount(argv[2], Size, size) || size < 16)))
+        return tool.usageError("expected an output file and a size of 16 to " + std::to_string(Size) + " (see --help)");
+    return runTool(tool.name, [&] {
+        Canvas canvas(Size, Size, {}, 0);
+        paintLantern(canvas);
+        std::string error;
+        return writeRgba(argv[1], reduced(canvas, static_cast<int>(size)), error) ? 0 : tool.fail(error);
+    });
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/tool_files.h"
 #include "xm_writer.h"
 
 namespace {
@@ -661,30 +662,18 @@ xm::Module compose() {
     return m;
 }
 
-void writeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) throw std::runtime_error(std::string("cannot write ") + path);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) throw std::runtime_error(std::string("cannot write ") + path);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr Tool tool{"lantern-compose-music"};
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: %s OUTPUT.XM\nComposes the invitation's music and writes it as an XM module.\n", argv[0]);
+        std::printf("usage: lantern-compose-music OUTPUT.XM\nComposes the invitation's music and writes it as an XM module.\n");
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "%s: expected one output file name (see --help)\n", argv[0]);
-        return 2;
-    }
-    try {
-        writeFile(argv[1], xm::write(compose()));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
-        return 1;
-    }
-    return 0;
+    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) return tool.usageError("expected one output file name (see --help)");
+    return runTool(tool.name, [&] {
+        const std::vector<std::uint8_t> module = xm::write(compose());
+        std::string error;
+        return writeWholeFile(argv[1], module.data(), module.size(), error) ? 0 : tool.fail(error);
+    });
 }

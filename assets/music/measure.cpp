@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "figures.h"
+#include "resources/file_io.h"
+#include "sound/module_file.h"
 
 namespace {
 
@@ -168,10 +167,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file || std::filesystem::is_directory(argv[1]))
-            throw std::runtime_error(std::string("cannot read ") + argv[1]);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+        std::vector<char> bytes;
+        std::string error;
+        if (!readWholeFile(argv[1], bytes, LargestModuleFile, error)) throw std::runtime_error(error);
         openmpt::module m(bytes);
         if (bytes.size() < 68) throw std::runtime_error("too short for an XM header");
         const int restart = static_cast<unsigned char>(bytes[66]) | static_cast<unsigned char>(bytes[67]) << 8;

@@ -8,18 +8,16 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../tools/tool_files.h"
+#include "sound/module_file.h"
+
 namespace {
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "lantern-own-module: %s\n", message.c_str());
-    return 1;
-}
+constexpr Tool tool{"lantern-own-module"};
 
 // What is wrong with the module, in the form of the text's problems.
 int problem(const std::string& file, const std::string& message) {
@@ -73,21 +71,17 @@ std::string minutes(double s) {
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::puts("usage: lantern-own-module IN.xm OUT.XM\n"
-                  "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
-                  "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.");
-        return 0;
-    }
-    if (argc != 3) return fail("needs IN.xm and OUT.XM (see --help)");
-    const std::string in = argv[1], out = argv[2];
-    std::ifstream file(in, std::ios::binary);
-    std::vector<char> bytes;
-    if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file || file.bad() || bytes.empty()) return fail(in + ": cannot read");
+int ownModule(int argc, char** argv) {
+    InOut files;
+    std::vector<std::uint8_t> bytes;
+    if (int r = readInToOut(tool,
+                            "usage: lantern-own-module IN.xm OUT.XM\n"
+                            "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
+                            "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.\n",
+                            "IN.xm and OUT.XM", argc, argv, LargestModuleFile, files, bytes);
+        r >= 0)
+        return r;
+    const std::string& in = files.in;
     try {
         std::ostringstream log;
         openmpt::module m(bytes, log);
@@ -109,9 +103,12 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return problem(in, std::string("libopenmpt cannot load it: ") + e.what());
     }
-    std::ofstream copy(out, std::ios::binary | std::ios::trunc);
-    copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    copy.close();
-    if (!copy) return fail(out + ": cannot write");
-    return 0;
+    std::string error;
+    return writeWholeFile(files.out, bytes.data(), bytes.size(), {in}, error) ? 0 : tool.fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool(tool.name, [&] { return ownModule(argc, argv); });
 }

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../../tools/tool_files.h"
 #include "captions.h"
 #include "resources/mazovia.h"
 
@@ -16,41 +15,25 @@ namespace {
 
 constexpr std::size_t LongestCaption = 79;  // CaptionBuffer holds 79 bytes and the zero
 
-// The code point of one UTF-8 sequence, or nothing when it is malformed.
-std::optional<char32_t> codePoint(const std::string& s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t extra = s.size() - 1;
-    static constexpr unsigned char LeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
-    static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (extra > 3 || (extra == 0 && lead >= 0x80) || (extra > 0 && (lead & 0xC0) != 0xC0)) return std::nullopt;
-    char32_t c = lead & LeadMask[extra];
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[k]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < Smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    return c;
-}
+constexpr Tool tool{"lantern-caption-table"};
 
 // The caption's Mazovia bytes, with every character the font cannot show named as a problem.
 std::string mazovia(const captions::Caption& c, std::vector<captions::Problem>& problems) {
     std::string out;
     std::size_t column = c.textColumn;
     for (std::size_t at = 0; at < c.text.size(); ++column) {
-        const auto lead = static_cast<unsigned char>(c.text[at]);
-        const std::size_t length = std::min(c.text.size() - at, std::size_t(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
-        const std::string written = c.text.substr(at, length);
-        at += length;
-        const std::optional<char32_t> cp = codePoint(written);
-        const std::optional<std::uint8_t> byte = cp ? mazoviaByte(*cp) : std::nullopt;
-        if (!cp) {
+        char32_t cp = 0;
+        if (!nextUtf8Char(c.text, at, cp)) {
             problems.push_back({c.line, column, "malformed UTF-8"});
-        } else if (!byte || *byte < 0x20) {
-            problems.push_back({c.line, column, describeChar(*cp) + ": the font has no such character"});
+            ++at;
+            continue;
+        }
+        const std::optional<std::uint8_t> byte = mazoviaByte(cp);
+        if (!byte || *byte < 0x20) {
+            problems.push_back({c.line, column, describeChar(cp) + ": the font has no such character"});
         } else {
             if (*byte != ' ' && drawnBlank(*byte))
-                problems.push_back({c.line, column, describeChar(*cp) + " is drawn as a blank cell", true});
+                problems.push_back({c.line, column, describeChar(cp) + " is drawn as a blank cell", true});
             out += static_cast<char>(*byte);
         }
     }
@@ -106,26 +89,20 @@ std::string literal(const std::string& bytes) {
     return out;
 }
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "lantern-caption-table: %s\n", message.c_str());
-    return 1;
-}
+// The largest caption source there is reason for: nine lines and a page of comments.
+constexpr std::size_t LargestSource = std::size_t(1) << 20;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::puts("usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
-                  "Checks the photo captions and writes the program's caption table; every problem is named as\n"
-                  "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.");
-        return 0;
-    }
-    if (argc != 3) return fail("needs CAPTIONS.txt and OUT.cpp (see --help)");
-    const std::string in = argv[1], outPath = argv[2];
-    std::ifstream file(in, std::ios::binary);
+int captionTable(int argc, char** argv) {
+    InOut files;
     std::string source;
-    if (file) source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file || file.bad()) return fail(in + ": cannot read");
+    if (int r = readInToOut(tool,
+                            "usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
+                            "Checks the photo captions and writes the program's caption table; every problem is named as\n"
+                            "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.\n",
+                            "CAPTIONS.txt and OUT.cpp", argc, argv, LargestSource, files, source);
+        r >= 0)
+        return r;
+    const std::string& in = files.in;
 
     std::vector<captions::Problem> problems;
     const std::vector<captions::Caption> list = captions::parse(source, problems);
@@ -152,9 +129,12 @@ int main(int argc, char** argv) {
     const std::string text = "// Made by lantern-caption-table from the invitation's text/captions.txt: edit that file, not this one.\n"
                              "#include \"windows/photo_window.h\"\n\n"
                              "const Caption captionTable[" + std::to_string(captions::Count) + "] = {\n" + table + "};\n";
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return fail(outPath + ": cannot write");
-    return 0;
+    std::string error;
+    return writeWholeFile(files.out, text.data(), text.size(), {in}, error) ? 0 : tool.fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool(tool.name, [&] { return captionTable(argc, argv); });
 }

@@ -4,7 +4,7 @@ set(LANTERN_CAPTION_SOURCE ${LANTERN_INVITATION}/text/captions.txt)
 set(LANTERN_CAPTION_TABLE ${CMAKE_BINARY_DIR}/generated/caption_table.cpp)
 
 add_executable(lantern-caption-table ${CMAKE_CURRENT_LIST_DIR}/caption_table.cpp
-  ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp)
+  ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
 target_include_directories(lantern-caption-table PRIVATE ${CMAKE_SOURCE_DIR}/src)
 
 add_custom_command(

@@ -2,30 +2,18 @@
 // writes them to DATA/CREDITS.TXT with plain line feeds. Used by the build (cmake/data.cmake).
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../../tools/tool_files.h"
+#include "resources/mazovia.h"
+
 namespace {
+
+constexpr Tool tool{"lantern-credits"};
 
 constexpr std::size_t CreditLines = 3;
 constexpr std::size_t LongestCredit = 79;  // the text screen the credits are printed to is 80 columns
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "lantern-credits: %s\n", message.c_str());
-    return 1;
-}
-
-// The length of the UTF-8 sequence at s[at], or 0 when it is malformed.
-std::size_t sequenceLength(const std::string& s, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || at + length > s.size() || (length == 2 && lead < 0xC2)) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(s[at + k]) & 0xC0) != 0x80) return 0;
-    return length;
-}
 
 struct Checker {
     const std::string& file;
@@ -39,15 +27,13 @@ struct Checker {
     void checkLine(const std::string& text, std::size_t line) {
         std::size_t column = 0;
         for (std::size_t at = 0; at < text.size(); ++column) {
-            const std::size_t length = sequenceLength(text, at);
-            const auto byte = static_cast<unsigned char>(text[at]);
-            if (length == 0) {
+            char32_t c = 0;
+            if (!nextUtf8Char(text, at, c)) {
                 error(line, column + 1, "malformed UTF-8");
                 ++at;
                 continue;
             }
-            if (byte < 0x20 || byte == 0x7F) error(line, column + 1, "a control character; a credit is one line of text");
-            at += length;
+            if (c < 0x20 || c == 0x7F) error(line, column + 1, "a control character; a credit is one line of text");
         }
         if (column > LongestCredit)
             error(line, LongestCredit + 1, "the line is " + std::to_string(column) + " characters, over " +
@@ -55,21 +41,20 @@ struct Checker {
     }
 };
 
-}  // namespace
+// Three lines of at most 79 characters, each of at most four bytes, and room to name what else is there.
+constexpr std::size_t LargestSource = std::size_t(1) << 20;
 
-int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::puts("usage: lantern-credits CREDITS.txt OUT\n"
-                  "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
-                  "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...");
-        return 0;
-    }
-    if (argc != 3) return fail("needs CREDITS.txt and OUT (see --help)");
-    const std::string in = argv[1], outPath = argv[2];
-    std::ifstream file(in, std::ios::binary);
+int credits(int argc, char** argv) {
+    InOut files;
     std::string source;
-    if (file) source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file || file.bad()) return fail(in + ": cannot read");
+    if (int r = readInToOut(tool,
+                            "usage: lantern-credits CREDITS.txt OUT\n"
+                            "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
+                            "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...\n",
+                            "CREDITS.txt and OUT", argc, argv, LargestSource, files, source);
+        r >= 0)
+        return r;
+    const std::string& in = files.in;
 
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < source.size();) {
@@ -90,9 +75,12 @@ int main(int argc, char** argv) {
 
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return fail(outPath + ": cannot write");
-    return 0;
+    std::string error;
+    return writeWholeFile(files.out, text.data(), text.size(), {in}, error) ? 0 : tool.fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runTool(tool.name, [&] { return credits(argc, argv); });
 }

@@ -150,11 +150,9 @@ bool InputFile::read(void* into, std::size_t room, std::size_t& got, std::string
     return true;
 }
 
-namespace {
-
-// One reader for both kinds of buffer: the length when opened, then whatever the file grew by, up to the limit.
+// The length when opened, then whatever the file grew by, up to the limit.
 template <typename Buffer>
-bool readWhole(const std::string& path, Buffer& out, std::size_t limit, std::string& error) {
+bool readWholeFile(const std::string& path, Buffer& out, std::size_t limit, std::string& error) {
     InputFile file;
     if (!file.open(path, limit, error)) return false;
     std::size_t total = 0, got = 0;
@@ -174,15 +172,9 @@ bool readWhole(const std::string& path, Buffer& out, std::size_t limit, std::str
     return false;
 }
 
-}  // namespace
-
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t limit, std::string& error) {
-    return readWhole(path, out, limit, error);
-}
-
-bool readWholeFile(const std::string& path, std::string& out, std::size_t limit, std::string& error) {
-    return readWhole(path, out, limit, error);
-}
+template bool readWholeFile(const std::string&, std::vector<std::uint8_t>&, std::size_t, std::string&);
+template bool readWholeFile(const std::string&, std::vector<char>&, std::size_t, std::string&);
+template bool readWholeFile(const std::string&, std::string&, std::size_t, std::string&);
 
 bool sameFile(const std::string& a, const std::string& b) {
     Identity x, y;

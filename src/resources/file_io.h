@@ -34,9 +34,9 @@ private:
     std::string path_;
 };
 
-// A regular file read whole; one larger than limit is refused.
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t limit, std::string& error);
-bool readWholeFile(const std::string& path, std::string& out, std::size_t limit, std::string& error);
+// A regular file read whole into a vector of bytes or chars, or a string; one larger than limit is refused.
+template <typename Buffer>
+bool readWholeFile(const std::string& path, Buffer& out, std::size_t limit, std::string& error);
 
 // Whether an output may go to path: "-" (standard output), /dev/null, a regular file (or a link to one) or a new
 // name. A directory, a pipe, any other device, a link to nothing and any of the inputs (same device and inode,

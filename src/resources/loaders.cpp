@@ -9,6 +9,7 @@
 
 #include "resources/datapath.h"
 #include "resources/depack.h"
+#include "resources/file_io.h"
 
 std::uint8_t* InviteText = nullptr;
 
@@ -25,17 +26,23 @@ Buffer allocate(std::size_t size) {
     return std::make_unique<std::uint8_t[]>(size);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// Standard output keeps the system's own lines; standard error says which file and why.
+bool openDataFile(InputFile& file, const char* dosPath) {
+    const std::string path = resolveDataPath(dosPath);
+    std::string error;
+    if (!path.empty() && file.open(path, LargestInputFile, error)) return true;
+    std::fprintf(stderr, "lantern: %s\n", path.empty() ? describeMissing(dosPath).c_str() : error.c_str());
+    return false;
+}
 
-// Standard output keeps the system's own lines; standard error says which file and where.
-File openDataFile(const char* dosPath) {
-    std::string path = resolveDataPath(dosPath);
-    File file(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
-    if (!file) std::fprintf(stderr, "lantern: %s\n", describeMissing(dosPath).c_str());
-    return file;
+// The count actually read is what goes on to the decoder: a read that fails midway leaves a short stream, which
+// the decoder refuses.
+std::size_t readInto(InputFile& file, std::uint8_t* into, std::size_t size) {
+    std::size_t got = 0;
+    std::string error;
+    if (!file.read(into, size, got, error)) std::fprintf(stderr, "lantern: %s\n", error.c_str());
+    file.close();
+    return got;
 }
 
 void explainUnpackFailure(const char* dosPath) {
@@ -43,23 +50,17 @@ void explainUnpackFailure(const char* dosPath) {
                  absolutePath(resolveDataPath(dosPath)).c_str());
 }
 
-std::size_t fileLength(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    long length = std::ftell(f);
-    std::rewind(f);
-    return length > 0 ? static_cast<std::size_t>(length) : 0;
-}
-
 }  // namespace
 
 std::vector<std::string> loadCredits(const char* const fallback[3]) {
     std::vector<std::string> lines(fallback, fallback + 3);
     const std::string path = resolveDataPath("DATA\\CREDITS.TXT");
-    File file(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
-    if (!file) return lines;
+    InputFile file;
+    std::string error;
     char text[3 * (CreditLineLimit + 1)];
-    const std::size_t length = std::fread(text, 1, sizeof text, file.get());
-    if (std::ferror(file.get())) return lines;
+    std::size_t length = 0;
+    if (path.empty() || !file.open(path, LargestInputFile, error) || !file.read(text, sizeof text, length, error))
+        return lines;
     lines.clear();
     for (std::size_t at = 0; at < length && lines.size() < 3;) {
         const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
@@ -74,12 +75,12 @@ std::vector<std::string> loadCredits(const char* const fallback[3]) {
 void failLoaderAllocation(int nth) { allocationsUntilFailure = nth; }
 
 void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount) {
-    File file = openDataFile(fileName);
-    if (!file) {
+    InputFile file;
+    if (!openDataFile(file, fileName)) {
         reportKitError(console, "Could not open file.");
         return;
     }
-    const std::size_t length = fileLength(file.get());
+    const std::size_t length = file.size();
     Buffer input, output;
     try {
         input = allocate(length);
@@ -88,8 +89,7 @@ void loadPackedImage(Console& console, Surface& surface, const char* fileName, s
         reportKitError(console, "Could not alloc memory.");
         return;
     }
-    const std::size_t got = std::fread(input.get(), 1, length, file.get());
-    file.reset();
+    const std::size_t got = readInto(file, input.get(), length);
 
     if (!depack(input.get(), got, output.get(), byteCount).ok()) {
         explainUnpackFailure(fileName);
@@ -106,12 +106,12 @@ void loadPackedImage(Console& console, Surface& surface, const char* fileName, s
 }
 
 void loadInviteText(Console& console) {
-    File file = openDataFile("DATA\\INVITE.PAK");
-    if (!file) {
+    InputFile file;
+    if (!openDataFile(file, "DATA\\INVITE.PAK")) {
         reportKitError(console, "Could not open file.");
         return;
     }
-    const std::size_t length = fileLength(file.get());
+    const std::size_t length = file.size();
     Buffer packed;
     try {
         inviteStorage = allocate(InviteTextSize);
@@ -121,8 +121,7 @@ void loadInviteText(Console& console) {
         reportKitError(console, "Could not alloc memory.");
         return;
     }
-    const std::size_t got = std::fread(packed.get(), 1, length, file.get());
-    file.reset();
+    const std::size_t got = readInto(file, packed.get(), length);
 
     if (!depack(packed.get(), got, InviteText, InviteTextSize).ok()) {
         std::fill_n(InviteText, InviteTextSize, 0);  // no half text on the pages

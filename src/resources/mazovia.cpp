@@ -21,24 +21,6 @@ constexpr std::array<Letter, 18> PolishLetters = {{
 constexpr std::uint8_t FormFeed = 0x0C;
 constexpr std::uint8_t LineFeed = 0x0A;
 
-// Reads one UTF-8 sequence; returns false on a malformed one.
-bool nextChar(std::string_view s, std::size_t& at, char32_t& c) {
-    const auto lead = static_cast<std::uint8_t>(s[at]);
-    std::size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
-    if (extra == 4 || at + extra >= s.size()) return false;
-    static constexpr std::uint8_t LeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
-    static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
-    c = lead & LeadMask[extra];
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto b = static_cast<std::uint8_t>(s[at + k]);
-        if ((b & 0xC0) != 0x80) return false;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < Smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    at += extra + 1;
-    return true;
-}
-
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -153,6 +135,23 @@ private:
 
 }  // namespace
 
+bool nextUtf8Char(std::string_view s, std::size_t& at, char32_t& c) {
+    const auto lead = static_cast<std::uint8_t>(s[at]);
+    std::size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra == 4 || at + extra >= s.size()) return false;
+    static constexpr std::uint8_t LeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
+    c = lead & LeadMask[extra];
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<std::uint8_t>(s[at + k]);
+        if ((b & 0xC0) != 0x80) return false;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < Smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    at += extra + 1;
+    return true;
+}
+
 std::optional<std::uint8_t> mazoviaByte(char32_t c) {
     if (c < 0x80) return static_cast<std::uint8_t>(c);
     for (const Letter& l : PolishLetters)
@@ -193,7 +192,7 @@ InviteTextBytes convertInviteText(std::string_view utf8) {
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
     while (at < utf8.size()) {
         char32_t c;
-        if (!nextChar(utf8, at, c)) {
+        if (!nextUtf8Char(utf8, at, c)) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(utf8[at])));
             layout.error(line, column, std::string("malformed UTF-8 (byte ") + byte + ")");

@@ -19,6 +19,10 @@ constexpr int TextTopY = 80, TextLineHeight = 8;
 constexpr std::size_t PageLineFirstLine = 43, PageLineLastLine = 44;
 constexpr std::size_t PageLineFirstColumn = 2, PageLineLastColumn = 15;
 
+// Reads the UTF-8 character at `at` and steps past it; false, `at` unchanged, for a malformed, overlong or
+// surrogate sequence (a caller goes on at the next byte).
+bool nextUtf8Char(std::string_view s, std::size_t& at, char32_t& c);
+
 // The Mazovia byte of a character: ASCII as it is, plus the eighteen Polish letters.
 std::optional<std::uint8_t> mazoviaByte(char32_t c);
 // The character of a Mazovia byte, or nothing for a byte above 127 that is not a Polish letter.

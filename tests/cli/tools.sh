@@ -157,7 +157,7 @@ grep -qE 'plays [0-9]+:[0-9.]+, then loops back to order [0-9]+' out || fail "ow
 cmp -s own.xm "$data/MUSIC/LANTERN_.XM" || fail "own module: not copied as it is"
 refused "own module: not a module" not.xm "libopenmpt cannot load it" "$BIN/lantern-own-module" photo.jpg not.xm
 # lantern-measure-music: a module it cannot read or play is one line.
-refused "measure music: no such file" none.xm "cannot read none.xm" "$BIN/lantern-measure-music" none.xm
+refused "measure music: no such file" none.xm "none.xm: cannot read" "$BIN/lantern-measure-music" none.xm
 refused "measure music: not a module" none.xm "photo.jpg: libopenmpt cannot play it" "$BIN/lantern-measure-music" photo.jpg
 # lantern-capture and lantern-record: a pipe where a file belongs ends them at once, a file the run reads is
 # never an output, and a full disk or a closed standard output is one line and exit 1, the old output whole.
