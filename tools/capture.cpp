@@ -129,8 +129,9 @@ int capture(int argc, char** argv) {
     };
     CaptureResult result = runCapture(options);
 
-    if (!failed && !out.empty() && !tsv.commit(error)) failed = true;
     if (failed) return fail(error);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return ToolFailure;  // runTool names it; nothing replaced
+    if (!out.empty() && !tsv.commit(error)) return fail(error);
     return result.exitCode;
 }
 

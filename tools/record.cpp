@@ -444,6 +444,7 @@ int record(int argc, char** argv) {
         return 128 + stopRequested;
     }
     if (!ok) return fail(error);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return ToolFailure;  // runTool names it; nothing written
     for (auto [path, file] : {std::pair{&o.out, &filmFile}, {&o.webm, &webmFile}, {&o.preview, &previewFile}, {&o.wav, &wavFile}})
         if (!path->empty() && !file->commit(error)) return fail(error);
     if (!o.poster.empty() && !writePngRgb(o.poster, poster.data(), o.frame.width, o.frame.height, error)) return fail(error);

@@ -172,12 +172,18 @@ promptly() {
   return $status
 }
 closed_stdout() { "$@" >&-; }
+broken_pipe() {
+  "$@" | true
+  return "${PIPESTATUS[0]}"
+}
 mkdir cap
 mkfifo cap/frames.tsv
 refused "capture: frames.tsv is a pipe" cap/frames.tsv "is a pipe" promptly "$capture" --root "$BIN" --frames 40 --out cap
 rm cap/frames.tsv
 refused "capture: script is a pipe" cap/frames.tsv "pipe: is a pipe" promptly "$capture" --root "$BIN" --keys @pipe --out cap
 refused "capture: closed standard output" cap/frames.tsv "standard output" closed_stdout "$capture" --root "$BIN" --out cap
+refused "capture: standard output a closed pipe" cap/frames.tsv "standard output" \
+  broken_pipe "$capture" --root "$BIN" --frames 40 --out cap
 # A file size limit (ulimit -f) as a full disk: the write fails (no SIGXFSZ death), the old output stays.
 limited=(bash -c 'ulimit -f 8; exec "$@"' limit)
 mkdir small
@@ -199,6 +205,8 @@ if [ -x "$record" ]; then
   refused "record: one file named twice" film.mp4 "are the same file" \
     "$record" --root "$BIN" --keys Esc@40 --out film.mp4 --wav ./film.mp4
   refused "record: closed standard output" film.mp4 "standard output" closed_stdout "$record" --root "$BIN" --out film.mp4
+  refused "record: standard output a closed pipe" film.wav "standard output" \
+    broken_pipe "$record" --root "$BIN" --keys Esc@40 --wav film.wav
   printf 'before\n' > small/old.mp4
   refused "record: file size limit" small/old.mp4 "File too large" "${limited[@]}" "$record" --root "$BIN" --keys Esc@100 --out small/old.mp4
   (cd small && ! ls -a | grep -q '^\.old') || fail "record: a file size limit left a temporary file"
