@@ -1,7 +1,7 @@
 /* The lantern program itself: a small starter that needs only the C library, so it is running within about a
- * millisecond. It blocks SIGTERM and SIGINT and starts the show (lantern-show), whose display and sound libraries
- * take several milliseconds more to load; a signal that comes meanwhile waits, blocked, until the show has set its
- * handlers, so a signal at any moment of the run ends it the normal way. */
+ * millisecond. It blocks SIGTERM, SIGINT and SIGHUP and starts the show (lantern-show), whose display and sound
+ * libraries take several milliseconds more to load; a signal that comes meanwhile waits, blocked, until the show
+ * has set its handlers, so a signal at any moment of the run ends it the normal way. */
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     sigemptyset(&closing);
     sigaddset(&closing, SIGTERM);
     sigaddset(&closing, SIGINT);
+    sigaddset(&closing, SIGHUP);
     sigprocmask(SIG_BLOCK, &closing, NULL);
 
     /* Beside the starter in the build folder, or in PREFIX/lib/lantern for PREFIX/bin/lantern. */

@@ -94,13 +94,17 @@ void startPlatform() {
     action.sa_handler = [](int) { requestClose(); };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    // The starter blocked them until now; one that came meanwhile arrives here.
     sigset_t closing;
     sigemptyset(&closing);
-    sigaddset(&closing, SIGTERM);
-    sigaddset(&closing, SIGINT);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        sigaction(signal, nullptr, &old);
+        // A show started under nohup goes on when its terminal closes.
+        if (signal == SIGHUP && old.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+        sigaddset(&closing, signal);
+    }
+    // The starter blocked them until now; one that came meanwhile arrives here.
     sigprocmask(SIG_UNBLOCK, &closing, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }

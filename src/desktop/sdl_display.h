@@ -54,8 +54,8 @@ private:
     std::chrono::steady_clock::time_point nextRetrace_{};
 };
 
-// First thing in main: SIGTERM and SIGINT end the run the way closing the window does, at any moment of it
-// (the starter holds them blocked until here).
+// First thing in main: SIGTERM, SIGINT and SIGHUP (a closing terminal) end the run the way closing the window
+// does, at any moment of it (the starter holds them blocked until here).
 void startPlatform();
 // Ends SDL altogether at exit.
 void quitPlatform();

@@ -21,7 +21,7 @@ void queueKeyEvent(HidUsage key, bool pressed, bool numLock);
 // seen down in exactly one frame and up in the next, however close together the system sent the two.
 void deliverKeyEvents();
 
-// The window was closed or SIGTERM/SIGINT came: Esc is held down for good from the next delivery on.
+// The window was closed or SIGTERM/SIGINT/SIGHUP came: Esc is held down for good from the next delivery on.
 // Safe to call from a signal handler.
 void requestClose();
 

@@ -42,11 +42,25 @@ wait_for_window 0
 press_esc_until_exit
 expect_credits "Esc"
 
-start_lantern
+# SIGTERM, and SIGHUP as a closing terminal sends it: the end as on Esc.
+for sig in TERM HUP; do
+  start_lantern
+  wait_for_window 1.0
+  kill -"$sig" "$lantern_pid"
+  wait_lantern
+  expect_credits "SIG$sig"
+done
+
+# Started under nohup (SIGHUP ignored), the show outlives its terminal.
+(trap '' HUP && cd "$BIN" && exec ./lantern >"$work/out" 2>"$work/err") &
+lantern_pid=$!
 wait_for_window 1.0
+kill -HUP "$lantern_pid"
+sleep 0.5
+kill -0 "$lantern_pid" 2>/dev/null || fail "SIGHUP under nohup ended the show: $(cat "$work/out")"
 kill -TERM "$lantern_pid"
 wait_lantern
-expect_credits "SIGTERM"
+expect_credits "SIGTERM after an ignored SIGHUP"
 
 # The window destroyed by another client, as a desktop's "force close" does: the end as on closing it.
 start_lantern
@@ -55,17 +69,20 @@ xdotool search --onlyvisible --name lANtERn windowclose
 wait_lantern
 expect_credits "window destroyed from outside"
 
-# A SIGTERM 1, 5 and 20 ms after the start, while the libraries are still loading: the run ends the normal way.
-for ms in 1 5 20; do
-  status=0
-  python3 - "$BIN" "$ms" >"$work/out" 2>"$work/err" <<'PY' || status=$?
+# A SIGTERM or SIGHUP 1, 5 and 20 ms after the start, while the libraries are still loading: the run ends the
+# normal way.
+for sig in TERM HUP; do
+  for ms in 1 5 20; do
+    status=0
+    python3 - "$BIN" "$ms" "$sig" >"$work/out" 2>"$work/err" <<'PY' || status=$?
 import signal, subprocess, sys, time
 program = subprocess.Popen(["./lantern"], cwd=sys.argv[1])
 time.sleep(int(sys.argv[2]) / 1000)
-program.send_signal(signal.SIGTERM)
+program.send_signal(getattr(signal, "SIG" + sys.argv[3]))
 code = program.wait(timeout=60)
 sys.exit(code if code >= 0 else 128 - code)
 PY
-  expect_credits "SIGTERM after $ms ms"
+    expect_credits "SIG$sig after $ms ms"
+  done
 done
 echo "entry and exit: ok"
