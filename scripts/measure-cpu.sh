@@ -16,23 +16,23 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/measure.bash"
 bin=$(realpath "${1:-$root/build}")
 seconds=${2:-6}
 sizes=${SIZES:-640x480 1920x1080}
-[ -x "$bin/lantern" ] || { echo "measure-cpu: no lantern in $bin (build it first)" >&2; exit 1; }
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "measure-cpu: $tool is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
-done
+need_lantern "$bin"
+need_tools Xvfb xdotool
 
 work=$(mktemp -d)
-xvfb_pid= lantern_pid= pager_pid=
+lantern_pid= pager_pid=
 cleanup() {
-  for p in $pager_pid $lantern_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  for p in $pager_pid $lantern_pid; do kill "$p" 2>/dev/null || true; done
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 cc -O2 -o "$work/bare" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2) ||
-  { echo "measure-cpu: cannot build the bare SDL2 window (libsdl2-dev)" >&2; exit 1; }
+  fail "cannot build the bare SDL2 window (libsdl2-dev)"
 
 # CPU nanoseconds of every thread of the process, summed.
 cpu_ns() {
@@ -63,17 +63,12 @@ tap() {
 }
 
 run_size() {  # WxH
-  exec 7>"$work/display"
-  Xvfb -displayfd 7 -screen 0 "${1}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "measure-cpu: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -1 "$work/display")"
+  start_xvfb "$1"
 
   "$work/bare" 2>"$work/err" &
   lantern_pid=$!
   sleep 1
-  kill -0 "$lantern_pid" 2>/dev/null || { echo "measure-cpu: the bare SDL2 window did not start" >&2; exit 1; }
+  kill -0 "$lantern_pid" 2>/dev/null || fail "the bare SDL2 window did not start"
   bare_ms=
   bare_ms=$(measure "$1" bare 2>&1 >"$work/bare-row" | tail -1)
   kill "$lantern_pid"
@@ -83,7 +78,7 @@ run_size() {  # WxH
   lantern_pid=$!
   for _ in $(seq 200); do
     xdotool search --onlyvisible --name "lANtERn" >/dev/null 2>&1 && break
-    kill -0 "$lantern_pid" 2>/dev/null || { echo "measure-cpu: lantern ended: $(cat "$work/out") $(grep -av '^frame \|^shown ' "$work/err")" >&2; exit 1; }
+    kill -0 "$lantern_pid" 2>/dev/null || fail "lantern ended: $(cat "$work/out") $(grep -av '^frame \|^shown ' "$work/err")"
     sleep 0.05
   done
   sleep 4  # loading, the pause, the panel and the text window fading in
@@ -108,9 +103,7 @@ run_size() {  # WxH
   kill "$lantern_pid" 2>/dev/null || true
   wait "$lantern_pid" 2>/dev/null || true
   lantern_pid=
-  kill "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
+  stop_xvfb
 }
 
 printf "%-10s %-8s %14s %10s %12s %10s   %s\n" size state "CPU ms/frame" frames/s presents/s "% of core" \

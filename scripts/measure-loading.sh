@@ -9,11 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/measure.bash"
 site=$(realpath "${1:-$root/build-web/site}")
-[ -f "$site/lantern.wasm" ] || { echo "measure-loading: no site in $site (bash scripts/build-web.sh)" >&2; exit 1; }
-[ -x /usr/bin/chromium ] || { echo "measure-loading: chromium is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
-[ -d "$root/web/node_modules/playwright-core" ] || {
-  echo "measure-loading: playwright-core is missing (cd web && npm ci)" >&2
-  exit 1
-}
+need_site "$site"
 exec node "$root/scripts/measure-loading.mjs" "$site"

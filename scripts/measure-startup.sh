@@ -13,15 +13,18 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/measure.bash"
 bin=$(realpath "${1:-$root/build}")
 runs=${2:-7}
 size=${SIZE:-1920x1080}
-[ -x "$bin/lantern" ] || { echo "measure-startup: no lantern in $bin (build it first)" >&2; exit 1; }
+need_lantern "$bin"
+need_tools Xvfb xdotool
 
 work=$(mktemp -d)
-xvfb_pid= wm_pid=
+wm_pid=
 cleanup() {
-  for p in $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -95,14 +98,9 @@ void SDL_RenderPresent(void* r) {
 EOF
 cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
 cc -O2 -o "$work/minimal" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2) ||
-  { echo "measure-startup: cannot build the minimal SDL2 program (libsdl2-dev)" >&2; exit 1; }
+  fail "cannot build the minimal SDL2 program (libsdl2-dev)"
 
-exec 7>"$work/display"
-Xvfb -displayfd 7 -screen 0 "${size}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "measure-startup: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb "$size"
 if [ -n "${WM:-}" ]; then
   "$WM" >/dev/null 2>&1 &
   wm_pid=$!

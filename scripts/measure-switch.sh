@@ -9,27 +9,22 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/measure.bash"
 bin=$(realpath "${1:-$root/build}")
-[ -x "$bin/lantern" ] || { echo "measure-switch: no lantern in $bin (build it first)" >&2; exit 1; }
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "measure-switch: $tool is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
-done
+need_lantern "$bin"
+need_tools Xvfb xdotool python3
 
 work=$(mktemp -d)
-xvfb_pid= wm_pid=
+wm_pid=
 cleanup() {
-  for p in $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null || true; done
+  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 7>"$work/display"
-Xvfb -displayfd 7 -screen 0 1920x1080x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 7>&-
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "measure-switch: Xvfb did not start: $(tail -3 "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy
+start_xvfb 1920x1080
+export SDL_AUDIODRIVER=dummy
 
 measure() {  # label
   (cd "$bin" && python3 - "$1" <<'PY'

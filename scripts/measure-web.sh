@@ -15,11 +15,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/measure.bash"
 site=$(realpath "${1:-$root/build-web/site}")
-[ -f "$site/lantern.wasm" ] || { echo "measure-web: no site in $site (bash scripts/build-web.sh)" >&2; exit 1; }
-[ -x /usr/bin/chromium ] || { echo "measure-web: chromium is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
-[ -d "$root/web/node_modules/playwright-core" ] || {
-  echo "measure-web: playwright-core is missing (cd web && npm ci)" >&2
-  exit 1
-}
+need_site "$site"
 exec node "$root/scripts/measure-web.mjs" "$site" "${2:-6}" "${RATES:-1,4,6}" "${RUNS:-7}"

@@ -4,45 +4,13 @@
 set -euo pipefail
 
 work=$(mktemp -d)
-xvfb_pid=
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/xvfb.bash"
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A private X server on a display number it finds free itself; by default a 640x480 screen, which the window
-# covers, so a screenshot is the picture pixel for pixel. A busy machine gets 30 s to start it.
-start_xvfb() {  # [WIDTHxHEIGHT]
-  stop_xvfb
-  : >"$work/display"
-  exec 7>"$work/display"
-  Xvfb -displayfd 7 -screen 0 "${1:-640x480}x24" -br -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 7>&-
-  for _ in $(seq 600); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not start within 30 s: $(tail -5 "$work/xvfb.log")"
-  export DISPLAY=":$(head -1 "$work/display")"
-  # It has said its number; wait until it also takes clients.
-  for _ in $(seq 600); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "Xvfb on $DISPLAY took no client within 30 s: $(tail -5 "$work/xvfb.log")"
-}
-
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-}
 
 # Starts lantern in BIN with its output in $work/out; sets lantern_pid.
 start_lantern() {

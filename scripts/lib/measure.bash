@@ -1,0 +1,24 @@
+# What the measurement scripts share: a failure is one line naming the script and the script exits 1; the
+# checks of what a script needs; the private X server (xvfb.bash). Source it after setting `root` (the top of
+# the repository).
+
+me=$(basename "$0" .sh)
+fail() { echo "$me: $*" >&2; exit 1; }
+
+need_tools() {  # TOOL...
+  local tool
+  for tool; do command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/setup.sh --test)"; done
+}
+
+need_lantern() {  # BUILD_DIR
+  [ -x "$1/lantern" ] || fail "no lantern in $1 (build it first)"
+}
+
+# The browser measurements: a built site, Chromium, and the page driver from web/node_modules.
+need_site() {  # SITE
+  [ -f "$1/lantern.wasm" ] || fail "no site in $1 (bash scripts/build-web.sh)"
+  [ -x /usr/bin/chromium ] || fail "chromium is missing (bash scripts/setup.sh --test)"
+  [ -d "$root/web/node_modules/playwright-core" ] || fail "playwright-core is missing (cd web && npm ci)"
+}
+
+source "$root/scripts/lib/xvfb.bash"
