@@ -52,7 +52,10 @@ for ((; ; limit += 128)); do
   grep -q terminate "$work/stderr" && fail "at $limit KiB: $(head -c 200 "$work/stderr")"
   [ $status -eq 0 ] && break
   [ $status -eq 1 ] || fail "at $limit KiB the capture exited $status: $(head -c 200 "$work/stderr")"
-  [ -s "$work/stdout" ] || fail "at $limit KiB the capture failed without a line"
+  if [ ! -s "$work/stdout" ]; then  # the tool's own failure, in one line of its own
+    [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q '^lantern-capture: ' "$work/stderr" && continue
+    fail "at $limit KiB the capture failed without its line: $(head -c 200 "$work/stderr")"
+  fi
   grep -Evq "$failures" "$work/stdout" && fail "at $limit KiB: $(head -c 200 "$work/stdout")"
   [ "$(cat "$work/stdout")" = "ptc error: Could not create surface." ] && surfaceFailed=yes
 done
