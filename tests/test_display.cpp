@@ -89,6 +89,9 @@ TEST(Surfaces, NoMemoryIsAFailureNotAnAbort) {
     EXPECT_FALSE(failing.isValid());
     EXPECT_EQ(starved.closes, 1);
 
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer ends the run at a request this large instead of failing it";
+#endif
     HeadlessDisplay display;
     Console console(display);
     console.open(640, 480, VIRTUAL16);
