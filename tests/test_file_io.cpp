@@ -94,7 +94,7 @@ TEST(FileLayer, OutputsAreComparedByDeviceAndInode) {
     EXPECT_FALSE(sameFile(dir / "new", dir / "other"));
     for (const std::string& alias : {dot, dir / "link", dir / "hard"}) {
         std::string error;
-        EXPECT_FALSE(checkOutputPath(alias, dir / "a", error)) << alias;
+        EXPECT_FALSE(checkOutputPath(alias, {dir / "a"}, error)) << alias;
         EXPECT_NE(error.find("is the input file"), std::string::npos) << error;
     }
 }

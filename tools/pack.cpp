@@ -143,7 +143,7 @@ int packTool(int argc, char** argv) {
     Options o;
     if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     std::string error;
-    if (!checkOutputPath(o.out, o.in, error)) return fail(error);
+    if (!checkOutputPath(o.out, {o.in}, error)) return fail(error);
 
     Bytes source;
     if (!readWholeFile(o.in, source, LargestInputFile, error)) return fail(error);

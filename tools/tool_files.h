@@ -68,7 +68,7 @@ int readInToOut(const Tool& tool, const char* usage, const char* operands, int a
         return tool.usageError(std::string("needs ") + operands + " (see --help)");
     files = {argv[1], argv[2]};
     std::string error;
-    if (!checkOutputPath(files.out, files.in, error) || !readWholeFile(files.in, source, limit, error))
+    if (!checkOutputPath(files.out, {files.in}, error) || !readWholeFile(files.in, source, limit, error))
         return tool.fail(error);
     return -1;
 }

@@ -178,7 +178,7 @@ int unpackTool(int argc, char** argv) {
     if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     const std::string& in = o.files[0];
     std::string error;
-    if (o.form != Form::Check && !checkOutputPath(o.files[1], in, error)) return fail(error);
+    if (o.form != Form::Check && !checkOutputPath(o.files[1], {in}, error)) return fail(error);
 
     Bytes packed;
     if (!readWholeFile(in, packed, LargestInputFile, error)) return fail(error);

@@ -672,8 +672,9 @@ int main(int argc, char** argv) {
     }
     if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) return tool.usageError("expected one output file name (see --help)");
     return runTool(tool.name, [&] {
-        const std::vector<std::uint8_t> module = xm::write(compose());
         std::string error;
+        if (!checkOutputPath(argv[1], {}, error)) return tool.fail(error);
+        const std::vector<std::uint8_t> module = xm::write(compose());
         return writeWholeFile(argv[1], module.data(), module.size(), error) ? 0 : tool.fail(error);
     });
 }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "figures.h"
-#include "resources/file_io.h"
+#include "../../tools/tool_files.h"
 #include "sound/module_file.h"
 
 namespace {
+
+constexpr Tool tool{"lantern-measure-music"};
 
 // The channels as the composer lays them out.
 constexpr int Kick = 0, Snare = 1, Hats = 2, Lead = 5, Echo = 6, Pad = 9;
@@ -153,25 +155,14 @@ void echoClashes(const openmpt::module& m, const Render& echo) {
     std::printf("\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: %s MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
-                    "prints its pads, echo and drums, its length, loudness and true peak, spectrum and stereo, the\n"
-                    "parts' shares, each section's level and brightness, repeats and the loop's seam.\n", argv[0]);
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "%s: expected one module file (see --help)\n", argv[0]);
-        return 2;
-    }
+// The figures, or what keeps them from being had; the tool's guard catches whatever else escapes.
+int measureModule(const char* path) {
+    std::vector<char> bytes;
+    std::string error;
+    if (!readWholeFile(path, bytes, LargestModuleFile, error)) return tool.fail(error);
     try {
-        std::vector<char> bytes;
-        std::string error;
-        if (!readWholeFile(argv[1], bytes, LargestModuleFile, error)) throw std::runtime_error(error);
         openmpt::module m(bytes);
-        if (bytes.size() < 68) throw std::runtime_error("too short for an XM header");
+        if (bytes.size() < 68) return tool.fail("too short for an XM header");
         const int restart = static_cast<unsigned char>(bytes[66]) | static_cast<unsigned char>(bytes[67]) << 8;
 
         Render pads = render(bytes, {Pad, Pad + 1, Pad + 2}, 2);
@@ -191,11 +182,20 @@ int main(int argc, char** argv) {
 
         music::print(music::measure(bytes), stdout);
     } catch (const openmpt::exception& e) {
-        std::fprintf(stderr, "%s: %s: libopenmpt cannot play it: %s\n", argv[0], argv[1], e.what());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
-        return 1;
+        return tool.fail(std::string(path) + ": libopenmpt cannot play it: " + e.what());
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: lantern-measure-music MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
+                    "prints its pads, echo and drums, its length, loudness and true peak, spectrum and stereo, the\n"
+                    "parts' shares, each section's level and brightness, repeats and the loop's seam.\n");
+        return 0;
+    }
+    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) return tool.usageError("expected one module file (see --help)");
+    return runTool(tool.name, [&] { return measureModule(argv[1]); });
 }

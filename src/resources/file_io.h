@@ -42,9 +42,6 @@ bool readWholeFile(const std::string& path, Buffer& out, std::size_t limit, std:
 // name. A directory, a pipe, any other device, a link to nothing and any of the inputs (same device and inode,
 // links followed) are refused with one line.
 bool checkOutputPath(const std::string& path, const std::vector<std::string>& inputs, std::string& error);
-inline bool checkOutputPath(const std::string& path, const std::string& input, std::string& error) {
-    return checkOutputPath(path, std::vector<std::string>{input}, error);
-}
 
 // Whether two paths name the same file: device and inode with links followed; a name not yet made by its folder's
 // device and inode and its last part, so that "a" and "./a" are one output.

@@ -215,4 +215,52 @@ if [ -x "$record" ]; then
   "$record" --root "$BIN" --keys Esc@40 --wav link.wav > /dev/null && [ -L link.wav ] && [ "$(head -c 4 linked.wav)" = RIFF ] ||
     fail "record: --wav as a link"
 fi
+# Every tool that writes a file, on the same few outputs it must never harm. command_for TOOL IN OUT puts the
+# command line of one into $command.
+command_for() {
+  case $1 in
+    pack) command=("$pack" -q --raw "$2" "$3") ;;
+    unpack) command=("$unpack" "$2" "$3") ;;
+    fontsheet) command=("$BIN/lantern-fontsheet" -o "$3") ;;
+    compose-music) command=("$BIN/lantern-compose-music" "$3") ;;
+    measure-music) command=("$BIN/lantern-measure-music" "$2") ;;
+    *) command=("$BIN/lantern-$1" "$2" "$3") ;;
+  esac
+}
+# No file may grow at all; the tool's line still reaches err, through a pipe that no limit applies to.
+no_room() { (ulimit -f 0; exec "$@") 2>&1 >/dev/null | cat >&2; return "${PIPESTATUS[0]}"; }
+
+cp "$gfx/../text/captions.txt" captions-ok.txt
+printf 'Jeden\nDwa\nTrzy\n' > credits-ok.txt
+cp "$data/MUSIC/LANTERN_.XM" module.xm
+while read -r tool input; do
+  command_for "$tool" "$input" pipe
+  refused "$tool: a pipe as output" pipe "pipe: is a pipe" promptly "${command[@]}"
+  printf 'before\n' > "old.$tool"
+  command_for "$tool" "$input" "old.$tool"
+  refused "$tool: no room to write" "old.$tool" "cannot write: File too large" no_room "${command[@]}"
+  # A link given as output is written through, the link kept: the same rule for every tool (README).
+  printf 'before\n' > "target.$tool"
+  ln -sf "target.$tool" "link.$tool"
+  command_for "$tool" "$input" "link.$tool"
+  promptly "${command[@]}" >/dev/null 2>err || fail "$tool: through a link: $(cat err)"
+  [ -L "link.$tool" ] && [ "$(readlink "link.$tool")" = "target.$tool" ] || fail "$tool: the link was replaced"
+  ! printf 'before\n' | cmp -s - "target.$tool" || fail "$tool: the link's file was not written"
+  [ -n "$input" ] || continue
+  command_for "$tool" "$input" "$input"
+  refused "$tool: its input as output" "$input" "is the input file" "${command[@]}"
+done <<'LIST'
+pack arrow.pak
+unpack arrow.pak
+fontsheet
+caption-table captions-ok.txt
+credits credits-ok.txt
+own-module module.xm
+compose-music
+LIST
+cmp -s captions-ok.txt "$gfx/../text/captions.txt" || fail "caption table: its input was changed"
+for tool in pack unpack caption-table credits own-module measure-music; do
+  command_for "$tool" pipe new.out
+  refused "$tool: a pipe as input" new.out "pipe: is a pipe, not a file to read" promptly "${command[@]}"
+done
 echo "tools: ok"
