@@ -151,6 +151,23 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
     }
 }
 
+// The browser's start screen unpacks the logo before any console is open: the same bytes, the same failures,
+// and the kit's line left to the show.
+TEST_F(Loaders, UnpackPictureNeedsNoConsole) {
+    console_.close();
+    writeFile("DATA/GFX/PIC.PAK", pack(words({0x83E0, 0x7FFF})));
+    const char* failure = nullptr;
+    testing::internal::CaptureStdout();
+    std::unique_ptr<std::uint8_t[]> argb = unpackPicture("DATA\\GFX\\PIC.PAK", 6, failure);
+    ASSERT_NE(argb, nullptr);
+    EXPECT_EQ(Bytes(argb.get(), argb.get() + 6), (Bytes{0xE0, 0x83, 0xFF, 0x7F, 0, 0}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(unpackPicture("DATA\\GFX\\NONE.PAK", 6, failure), nullptr);
+    EXPECT_STREQ(failure, "Could not open file.");
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(Loaders, InviteTextIsZeroAfterItsEnd) {
     Bytes text(100, 'x');
     writeFile("Data/Invite.pak", pack(text));

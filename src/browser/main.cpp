@@ -3,34 +3,31 @@
 // lines) the page shows in place of the picture.
 #include <emscripten.h>
 
-#include <cstdio>
-#include <string>
+#include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/lantern.h"
 #include "browser/web_display.h"
 #include "input/key_events.h"
-#include "resources/datapath.h"
-#include "resources/depack.h"
+#include "resources/loaders.h"
+#include "resources/pictures.h"
 
 EM_JS(void, pageEnd, (int code), { Module.page.end(code); });
 
 // The start screen is the loading screen's first frame: the logo alone, the loading picture still at alpha 0.
-// False when the logo cannot be read; the show itself then says why.
+// False when the logo cannot be had; the show itself then says why.
 extern "C" EMSCRIPTEN_KEEPALIVE int webShowStartPicture() {
-    constexpr int Width = 640, Height = 480;
-    std::string path = resolveDataPath("DATA\\GFX\\LTN.PAK");
-    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    std::vector<std::uint8_t> packed(1 << 20);
-    packed.resize(std::fread(packed.data(), 1, packed.size(), file));
-    std::fclose(file);
-    std::vector<std::uint8_t> argb(Width * Height * 2, 0);
-    if (!depack(packed.data(), packed.size(), argb.data(), argb.size()).ok()) return 0;
-    std::vector<Rgb565> pixels(Width * Height);
+    constexpr const PictureFile& logo = Pictures[0];
+    static_assert(std::string_view(logo.name) == "LTN");
+    const char* failure = nullptr;
+    std::unique_ptr<std::uint8_t[]> argb = unpackPicture(logo.fileName, logo.bytes(), failure);
+    if (!argb) return 0;
+    std::vector<Rgb565> pixels(logo.bytes() / 2);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = argb1555ToRgb565(static_cast<std::uint16_t>(argb[2 * i] | argb[2 * i + 1] << 8));
-    showStill(pixels.data(), Width, Height);
+    showStill(pixels.data(), logo.width, logo.height);
     return 1;
 }
 

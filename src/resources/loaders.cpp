@@ -74,11 +74,11 @@ std::vector<std::string> loadCredits(const char* const fallback[3]) {
 
 void failLoaderAllocation(int nth) { allocationsUntilFailure = nth; }
 
-void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount) {
+std::unique_ptr<std::uint8_t[]> unpackPicture(const char* fileName, std::size_t byteCount, const char*& failure) {
     InputFile file;
     if (!openDataFile(file, fileName)) {
-        reportKitError(console, "Could not open file.");
-        return;
+        failure = "Could not open file.";
+        return nullptr;
     }
     const std::size_t length = file.size();
     Buffer input, output;
@@ -86,20 +86,30 @@ void loadPackedImage(Console& console, Surface& surface, const char* fileName, s
         input = allocate(length);
         output = allocate(byteCount);
     } catch (const std::bad_alloc&) {
-        reportKitError(console, "Could not alloc memory.");
-        return;
+        failure = "Could not alloc memory.";
+        return nullptr;
     }
     const std::size_t got = readInto(file, input.get(), length);
 
     if (!depack(input.get(), got, output.get(), byteCount).ok()) {
         explainUnpackFailure(fileName);
-        reportKitError(console, "Could not unpack file.");
+        failure = "Could not unpack file.";
+        return nullptr;
+    }
+    return output;
+}
+
+void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount) {
+    const char* failure = nullptr;
+    Buffer picture = unpackPicture(fileName, byteCount, failure);
+    if (!picture) {
+        reportKitError(console, failure);
         return;
     }
     if (void* pixels = surface.lock()) {
         // Rows follow each other without a gap, so the picture goes in as one block.
         const std::size_t room = static_cast<std::size_t>(surface.pitch()) * static_cast<std::size_t>(surface.height());
-        std::memcpy(pixels, output.get(), std::min(byteCount, room));
+        std::memcpy(pixels, picture.get(), std::min(byteCount, room));
         surface.unlock();
     }
     surface.convertTo(PixelFormat::RGB565);

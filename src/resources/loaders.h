@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ extern std::uint8_t* InviteText;
 // surface stays as it was. When the surface cannot be locked nothing is copied, but it is still converted, so
 // it ends up black RGB565 like a picture of zeros.
 void loadPackedImage(Console& console, Surface& surface, const char* fileName, std::size_t byteCount);
+
+// The picture in fileName unpacked as loadPackedImage takes it, byteCount bytes of ARGB1555, for a picture shown
+// before the console opens. Null when it cannot be had: the reason is on standard error and the kit's line in
+// failure.
+std::unique_ptr<std::uint8_t[]> unpackPicture(const char* fileName, std::size_t byteCount, const char*& failure);
 
 // Reads "DATA\\INVITE.PAK" into InviteText, which it allocates zero-filled before decoding.
 void loadInviteText(Console& console);
