@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/lantern.h"
+#include "fixture_data.h"
+#include "headless/headless.h"
 #include "input/key_events.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
+#include "resources/datapath.h"
+#include "state/show_state.h"
 
 namespace {
 
@@ -40,6 +45,7 @@ TEST(KeyScript, EachNameHoldsItsOwnKeyOverItsFrames) {
         const std::vector<std::vector<KeyCode>> want = {{}, {n.key}, {n.key}, {}};
         for (int frame = 1; frame <= 4; ++frame) {
             player.moveTo(frame, false);
+            deliverKeyEvents();
             EXPECT_EQ(keysDown(), want[frame - 1]) << n.name << " at frame " << frame;
         }
         removeKeyboardHandler();
@@ -57,7 +63,41 @@ TEST(KeyScript, OverlapsAndTheEnd) {
     const std::vector<std::vector<KeyCode>> want = {{1, 205}, {205}, {205}, {205}, {205}, {}, {1}, {1}};
     for (int frame = 1; frame <= 8; ++frame) {
         player.moveTo(frame, frame >= 7);
+        deliverKeyEvents();
         EXPECT_EQ(keysDown(), want[frame - 1]) << "frame " << frame;
     }
     removeKeyboardHandler();
+}
+
+// The maker's preview: a person's quick tap between two frames is seen for a frame, also when the script changes a
+// key for that very frame.
+TEST(KeyScript, APersonsTapBesideTheScript) {
+    constexpr HidUsage F3 = 0x3C;
+    resetKeyEvents();
+    HeadlessDisplay display;
+    int modeAtEnd = ModeNone;
+    display.onPresent = [&](int frame) {
+        if (frame == 40) {
+            queueKeyEvent(F3, true, false);
+            queueKeyEvent(F3, false, false);
+        }
+        if (frame == 80) {
+            modeAtEnd = screenMode;
+            requestClose();
+        }
+    };
+    std::vector<KeyHold> holds;
+    std::string error;
+    ASSERT_TRUE(parseKeyScript("Space@42", holds, error)) << error;
+    auto scripted = withKeyScript(display, holds);
+    setDataRoot(fixtureRoot());
+    testing::internal::CaptureStdout();
+    {
+        Console console(*scripted);
+        EXPECT_EQ(runLantern(console), 0);
+    }
+    testing::internal::GetCapturedStdout();
+    setDataRoot(".");
+    resetKeyEvents();
+    EXPECT_EQ(modeAtEnd, ModePhoto);
 }

@@ -62,17 +62,17 @@ int expectedPresents(const CaptureOptions& options) {
 CaptureResult runCapture(const CaptureOptions& options) {
     CaptureResult result;
     HeadlessDisplay display;
-    Console console(display);
     const int lastFrame = captureLength(options);
-    KeyScriptPlayer keys(options.keys);
+    // Esc stays down from the end on, so the run ends however the script left the show.
+    auto scripted = withKeyScript(display, options.keys, [&](int frame) {
+        return frame > lastFrame || (options.stop != nullptr && *options.stop != 0);
+    });
+    Console console(*scripted);
     display.onDelay = options.onDelay;
     display.onClose = options.onClose;
     display.onPresent = [&](int frame) {
         if (options.recordFrames) result.frames.push_back(recordFrame(frame, display.frame()));
         if (options.onFrame) options.onFrame(frame, display.frame());
-        // Esc stays down from the end on, so the run ends however the script left the show.
-        bool stopped = options.stop != nullptr && *options.stop != 0;
-        keys.moveTo(frame + 1, frame >= lastFrame || stopped);
     };
 
     resetKeyEvents();

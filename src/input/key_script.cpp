@@ -123,16 +123,11 @@ KeyScriptPlayer::KeyScriptPlayer(const std::vector<KeyHold>& holds)
 void KeyScriptPlayer::moveTo(int frame, bool escHeld) {
     for (; next_ < changes_.size() && changes_[next_].frame <= frame; ++next_)
         holds_[changes_[next_].key] += changes_[next_].delta;
-    bool changed = false;
     for (size_t i = 0; i < std::size(ScriptKeys); ++i) {
         bool want = holds_[i] > 0 || (escHeld && i == EscKey);
-        if (want == down_[i]) continue;
-        // Each key changes at most once a frame, so one delivery takes every change.
-        queueKeyEvent(ScriptKeys[i].usage, want, false);
+        if (want != down_[i]) queueKeyEvent(ScriptKeys[i].usage, want, false);
         down_[i] = want;
-        changed = true;
     }
-    if (changed) deliverKeyEvents();
 }
 
 std::vector<KeyHold> keysFromEnvironment() {
@@ -150,29 +145,42 @@ namespace {
 
 class ScriptedDisplay : public DisplayBackend {
 public:
-    ScriptedDisplay(DisplayBackend& display, const std::vector<KeyHold>& keys) : display_(display), keys_(keys) {}
+    ScriptedDisplay(DisplayBackend& display, const std::vector<KeyHold>& keys, std::function<bool(int)> escHeld)
+        : display_(display), keys_(keys), escHeld_(std::move(escHeld)) {}
     bool open(int width, int height) override { return display_.open(width, height); }
     void setTitle(const char* title) override { display_.setTitle(title); }
-    void waitForRetrace() override { display_.waitForRetrace(); }
-    void delay(int milliseconds) override { display_.delay(milliseconds); }
+    // A frame waits for the retrace after it has read its keys, so these are the next frame's; the pause
+    // comes between two frames.
+    void waitForRetrace() override {
+        play(presents_ + 2);
+        display_.waitForRetrace();
+    }
+    void delay(int milliseconds) override {
+        play(presents_ + 1);
+        display_.delay(milliseconds);
+    }
     void present(const Rgb565* pixels, int width, int height) override {
         display_.present(pixels, width, height);
-        keys_.moveTo(++presents_ + 1, false);
+        ++presents_;
     }
     void presentDrawn(const Rgb565* pixels, int width, int height, const DrawingRecord& record) override {
         display_.presentDrawn(pixels, width, height, record);
-        keys_.moveTo(++presents_ + 1, false);
+        ++presents_;
     }
     void close() override { display_.close(); }
 
 private:
+    void play(int frame) { keys_.moveTo(frame, escHeld_ && escHeld_(frame)); }
+
     DisplayBackend& display_;
     KeyScriptPlayer keys_;
+    std::function<bool(int)> escHeld_;
     int presents_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys) {
-    return std::make_unique<ScriptedDisplay>(display, keys);
+std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys,
+                                              std::function<bool(int)> escHeld) {
+    return std::make_unique<ScriptedDisplay>(display, keys, std::move(escHeld));
 }

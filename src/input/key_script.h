@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,8 +28,8 @@ bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& r
 class KeyScriptPlayer {
 public:
     explicit KeyScriptPlayer(const std::vector<KeyHold>& holds);
-    // Brings the keys to what the script holds at `frame` (Esc also when escHeld) and delivers them, so they
-    // reach the handler before that frame reads them.
+    // Queues the key events that bring the keys to what the script holds at `frame`, Esc also when escHeld;
+    // the platform delivers them with its own.
     void moveTo(int frame, bool escHeld);
 
 private:
@@ -47,6 +48,9 @@ private:
 std::vector<KeyHold> keysFromEnvironment();
 
 class DisplayBackend;
-// A platform's display that also plays a key script, counted in presents as in a capture, beside the keys a
-// person presses: the desktop program's preview of a page or a photo for the maker.
-std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys);
+// A platform's display that also plays a key script, counted in presents from 1, beside the keys a person
+// presses: the headless runs, and the desktop program's preview of a page or a photo for the maker. The script's
+// events are queued where the platform pumps its own and delivered with them, before the frame they are for.
+// escHeld(frame), if given, holds Esc down at that frame whatever the script says.
+std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys,
+                                              std::function<bool(int)> escHeld = nullptr);
