@@ -37,12 +37,8 @@ void usage(std::FILE* out) {
                out);
 }
 
-int fail(const std::string& message, int status = ToolFailure) {
-    std::fprintf(stderr, "lantern-pack: %s\n", message.c_str());
-    return status;
-}
+constexpr Tool tool{"lantern-pack"};
 
-int usageError(const std::string& message) { return fail(message, UsageError); }
 
 bool endsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -74,18 +70,18 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.quiet = true;
         } else if (a == "--key" && hasValue) {
             const std::string k = argv[++i];
-            if (k != "black" && k != "green") return usageError("--key takes black or green, not '" + k + "'");
+            if (k != "black" && k != "green") return tool.usageError("--key takes black or green, not '" + k + "'");
             o.key = k == "green" ? ColourKey::Green : ColourKey::Black;
         } else if (a == "--size" && hasValue) {
             if (!parseSize(argv[++i], LargestPictureWidth, LargestPictureHeight, o.width, o.height))
-                return usageError(std::string("--size takes WxH up to 640x480, not '") + argv[i] + "'");
+                return tool.usageError(std::string("--size takes WxH up to 640x480, not '") + argv[i] + "'");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return usageError("unknown option '" + a + "' (see --help)");
+            return tool.usageError("unknown option '" + a + "' (see --help)");
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 2) return usageError("needs IN and OUT.PAK (see --help)");
+    if (files.size() != 2) return tool.usageError("needs IN and OUT.PAK (see --help)");
     o.in = files[0];
     o.out = files[1];
     return 0;
@@ -143,15 +139,15 @@ int packTool(int argc, char** argv) {
     Options o;
     if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     std::string error;
-    if (!checkOutputPath(o.out, {o.in}, error)) return fail(error);
+    if (!checkOutputPath(o.out, {o.in}, error)) return tool.fail(error);
 
     Bytes source;
-    if (!readWholeFile(o.in, source, LargestInputFile, error)) return fail(error);
+    if (!readWholeFile(o.in, source, LargestInputFile, error)) return tool.fail(error);
     const bool picture = !o.raw && (looksLikePng(source) || endsWith(o.in, ".png"));
     const bool text = !o.raw && !picture && endsWith(o.in, ".txt");
-    if (!picture && (o.key || o.width > 0)) return usageError("--key and --size apply to PNG pictures only");
+    if (!picture && (o.key || o.width > 0)) return tool.usageError("--key and --size apply to PNG pictures only");
     if (!o.raw && !picture && !text)
-        return fail(o.in + ": not a PNG picture nor a .txt text; --raw packs its bytes as they are");
+        return tool.fail(o.in + ": not a PNG picture nor a .txt text; --raw packs its bytes as they are");
 
     Bytes plain;
     bool ok = true;
@@ -168,16 +164,16 @@ int packTool(int argc, char** argv) {
     } else {
         plain = std::move(source);
     }
-    if (!ok) return fail(error);
-    if (plain.empty()) return fail(o.in + ": nothing to pack (no stream decodes to zero bytes)");
+    if (!ok) return tool.fail(error);
+    if (plain.empty()) return tool.fail(o.in + ": nothing to pack (no stream decodes to zero bytes)");
 
     Bytes packed = pack(plain);
     // The stream is checked before it is trusted to a file: decoding alters its input, so on a copy.
     Bytes check = packed, decoded(plain.size());
     DepackResult r = depack(check.data(), check.size(), decoded.data(), decoded.size());
-    if (!r.ok() || r.written != plain.size() || decoded != plain) return fail(o.in + ": internal error: the stream does not decode back");
+    if (!r.ok() || r.written != plain.size() || decoded != plain) return tool.fail(o.in + ": internal error: the stream does not decode back");
 
-    if (!writeWholeFile(o.out, packed.data(), packed.size(), {o.in}, error)) return fail(error);
+    if (!writeWholeFile(o.out, packed.data(), packed.size(), {o.in}, error)) return tool.fail(error);
     if (!o.quiet && o.out != "-")
         std::printf("%s: %zu bytes packed to %zu (%.1f%%)\n", o.out.c_str(), plain.size(), packed.size(),
                     100.0 * static_cast<double>(packed.size()) / static_cast<double>(plain.size()));
@@ -187,5 +183,5 @@ int packTool(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runTool("lantern-pack", [&] { return packTool(argc, argv); });
+    return runTool(tool.name, [&] { return packTool(argc, argv); });
 }

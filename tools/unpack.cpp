@@ -48,12 +48,8 @@ void usage(std::FILE* out) {
                out);
 }
 
-int fail(const std::string& message, int status = ToolFailure) {
-    std::fprintf(stderr, "lantern-unpack: %s\n", message.c_str());
-    return status;
-}
+constexpr Tool tool{"lantern-unpack"};
 
-int usageError(const std::string& message) { return fail(message, UsageError); }
 
 struct Decoded {
     DepackResult result;
@@ -107,7 +103,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--image" && hasValue) {
             o.form = Form::Image;
             if (!parseSize(argv[++i], LargestPictureWidth, LargestPictureHeight, o.width, o.height))
-                return usageError(std::string("--image takes WxH up to 640x480, not '") + argv[i] + "'");
+                return tool.usageError(std::string("--image takes WxH up to 640x480, not '") + argv[i] + "'");
         } else if (a == "--text") {
             o.form = Form::Text;
         } else if (a == "--check") {
@@ -115,22 +111,22 @@ int parseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--size" && hasValue) {
             long long size = 0;
             if (!parseCount(argv[++i], LargestOutput, size))
-                return usageError(std::string("--size takes a byte count up to 268435456, not '") + argv[i] + "'");
+                return tool.usageError(std::string("--size takes a byte count up to 268435456, not '") + argv[i] + "'");
             o.size = static_cast<std::size_t>(size);
         } else if (a == "--key" && hasValue) {
             const std::string k = argv[++i];
-            if (k != "black" && k != "green" && k != "none") return usageError("--key takes black, green or none, not '" + k + "'");
+            if (k != "black" && k != "green" && k != "none") return tool.usageError("--key takes black, green or none, not '" + k + "'");
             o.key = k == "none" ? std::optional<ColourKey>() : k == "green" ? ColourKey::Green : ColourKey::Black;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return usageError("unknown option '" + a + "' (see --help)");
+            return tool.usageError("unknown option '" + a + "' (see --help)");
         } else {
             o.files.push_back(a);
         }
     }
     const std::size_t needed = o.form == Form::Check ? 1 : 2;
-    if (o.files.size() != needed) return usageError(needed == 1 ? "--check needs IN.PAK (see --help)" : "needs IN.PAK and OUT (see --help)");
-    if (o.size > 0 && (o.form == Form::Image || o.form == Form::Text)) return usageError("--size goes with the raw and --check forms");
-    if (o.key && o.form != Form::Image) return usageError("--key goes with --image");
+    if (o.files.size() != needed) return tool.usageError(needed == 1 ? "--check needs IN.PAK (see --help)" : "needs IN.PAK and OUT (see --help)");
+    if (o.size > 0 && (o.form == Form::Image || o.form == Form::Text)) return tool.usageError("--size goes with the raw and --check forms");
+    if (o.key && o.form != Form::Image) return tool.usageError("--key goes with --image");
     return 0;
 }
 
@@ -147,9 +143,9 @@ int writeImage(const Options& o, const Bytes& packed) {
     const std::size_t bytes = static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height) * 2;
     // Decoded into room for the largest picture, so that a wrong size can be told by the real one.
     const Decoded d = decode(packed, LargestPictureBytes);
-    if (!d.result.ok()) return fail(faultText(o.files[0], d.result, LargestPictureBytes));
+    if (!d.result.ok()) return tool.fail(faultText(o.files[0], d.result, LargestPictureBytes));
     if (d.result.written != bytes)
-        return fail(o.files[0] + ": decodes to " + std::to_string(d.result.written) + " bytes (" +
+        return tool.fail(o.files[0] + ": decodes to " + std::to_string(d.result.written) + " bytes (" +
                     std::to_string(d.result.written / 2) + " pixels), not the " + std::to_string(bytes) + " of " +
                     std::to_string(o.width) + "x" + std::to_string(o.height));
     const std::vector<Rgb565> screen = screenPixels(d.bytes.data(), bytes / 2);
@@ -157,7 +153,7 @@ int writeImage(const Options& o, const Bytes& packed) {
     std::string error;
     const bool ok = key ? writePngRgb565Keyed(o.files[1], screen.data(), o.width, o.height, keyScreenValue(*key), error)
                         : writePngRgb565(o.files[1], screen.data(), o.width, o.height, error);
-    return ok ? 0 : fail(error);
+    return ok ? 0 : tool.fail(error);
 }
 
 int writeText(const Options& o, const Decoded& d) {
@@ -170,7 +166,7 @@ int writeText(const Options& o, const Decoded& d) {
         std::fprintf(stderr, "lantern-unpack: %s: dropped %zu bytes that stand behind a zero byte and never show\n",
                      o.files[0].c_str(), hidden);
     std::string error;
-    return writeWholeFile(o.files[1], text.data(), text.size(), {o.files[0]}, error) ? 0 : fail(error);
+    return writeWholeFile(o.files[1], text.data(), text.size(), {o.files[0]}, error) ? 0 : tool.fail(error);
 }
 
 int unpackTool(int argc, char** argv) {
@@ -178,15 +174,15 @@ int unpackTool(int argc, char** argv) {
     if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     const std::string& in = o.files[0];
     std::string error;
-    if (o.form != Form::Check && !checkOutputPath(o.files[1], {in}, error)) return fail(error);
+    if (o.form != Form::Check && !checkOutputPath(o.files[1], {in}, error)) return tool.fail(error);
 
     Bytes packed;
-    if (!readWholeFile(in, packed, LargestInputFile, error)) return fail(error);
+    if (!readWholeFile(in, packed, LargestInputFile, error)) return tool.fail(error);
     if (o.form == Form::Image) return writeImage(o, packed);
     const std::size_t capacity = o.form == Form::Text ? InviteTextSize : o.size;
 
     const Decoded d = decode(packed, capacity);
-    if (!d.result.ok()) return fail(faultText(in, d.result, capacity));
+    if (!d.result.ok()) return tool.fail(faultText(in, d.result, capacity));
 
     switch (o.form) {
         case Form::Check: {
@@ -200,11 +196,11 @@ int unpackTool(int argc, char** argv) {
         case Form::Image:
         case Form::Raw: break;
     }
-    return writeWholeFile(o.files[1], d.bytes.data(), d.result.written, {o.files[0]}, error) ? 0 : fail(error);
+    return writeWholeFile(o.files[1], d.bytes.data(), d.result.written, {o.files[0]}, error) ? 0 : tool.fail(error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runTool("lantern-unpack", [&] { return unpackTool(argc, argv); });
+    return runTool(tool.name, [&] { return unpackTool(argc, argv); });
 }

@@ -243,7 +243,7 @@ while read -r tool input; do
   printf 'before\n' > "target.$tool"
   ln -sf "target.$tool" "link.$tool"
   command_for "$tool" "$input" "link.$tool"
-  promptly "${command[@]}" >/dev/null 2>err || fail "$tool: through a link: $(cat err)"
+  timeout 60 "${command[@]}" >/dev/null 2>err || fail "$tool: through a link: $(cat err)"
   [ -L "link.$tool" ] && [ "$(readlink "link.$tool")" = "target.$tool" ] || fail "$tool: the link was replaced"
   ! printf 'before\n' | cmp -s - "target.$tool" || fail "$tool: the link's file was not written"
   [ -n "$input" ] || continue
@@ -262,5 +262,7 @@ cmp -s captions-ok.txt "$gfx/../text/captions.txt" || fail "caption table: its i
 for tool in pack unpack caption-table credits own-module measure-music; do
   command_for "$tool" pipe new.out
   refused "$tool: a pipe as input" new.out "pipe: is a pipe, not a file to read" promptly "${command[@]}"
+  command_for "$tool" folder new.out
+  refused "$tool: a directory as input" new.out "folder: is a directory, not a file to read" "${command[@]}"
 done
 echo "tools: ok"
