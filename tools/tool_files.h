@@ -52,23 +52,29 @@ inline bool parseSize(const char* text, int largestWidth, int largestHeight, int
     return true;
 }
 
-// The command line of the small build tools, IN OUT (or -h, --help): IN read whole into source, OUT checked as
-// an output for it before any work. Returns -1 to go on, else the status for main to return.
+// A small build tool, run as NAME IN OUT (or -h, --help): its help text, what IN and OUT are, IN's size limit.
+struct BuildTool : Tool {
+    const char* usage;
+    const char* operands;
+    std::size_t limit;
+};
 struct InOut {
     std::string in, out;
 };
+
+// Reads a build tool's command line: IN read whole into source, OUT checked as an output for it before any work.
+// Returns -1 to go on, else the status for main to return.
 template <typename Buffer>
-int readInToOut(const Tool& tool, const char* usage, const char* operands, int argc, char** argv, std::size_t limit,
-                InOut& files, Buffer& source) {
+int readInToOut(const BuildTool& tool, int argc, char** argv, InOut& files, Buffer& source) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
+        std::fputs(tool.usage, stdout);
         return 0;
     }
     if (argc != 3 || (argv[1][0] == '-' && argv[1][1] != 0) || (argv[2][0] == '-' && argv[2][1] != 0))
-        return tool.usageError(std::string("needs ") + operands + " (see --help)");
+        return tool.usageError(std::string("needs ") + tool.operands + " (see --help)");
     files = {argv[1], argv[2]};
     std::string error;
-    if (!checkOutputPath(files.out, {files.in}, error) || !readWholeFile(files.in, source, limit, error))
+    if (!checkOutputPath(files.out, {files.in}, error) || !readWholeFile(files.in, source, tool.limit, error))
         return tool.fail(error);
     return -1;
 }

@@ -17,7 +17,11 @@
 
 namespace {
 
-constexpr Tool tool{"lantern-own-module"};
+constexpr BuildTool tool{{"lantern-own-module"},
+                           "usage: lantern-own-module IN.xm OUT.XM\n"
+                           "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
+                           "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.\n",
+                           "IN.xm and OUT.XM", LargestModuleFile};
 
 // What is wrong with the module, in the form of the text's problems.
 int problem(const std::string& file, const std::string& message) {
@@ -74,13 +78,7 @@ std::string minutes(double s) {
 int ownModule(int argc, char** argv) {
     InOut files;
     std::vector<std::uint8_t> bytes;
-    if (int r = readInToOut(tool,
-                            "usage: lantern-own-module IN.xm OUT.XM\n"
-                            "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
-                            "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.\n",
-                            "IN.xm and OUT.XM", argc, argv, LargestModuleFile, files, bytes);
-        r >= 0)
-        return r;
+    if (int r = readInToOut(tool, argc, argv, files, bytes); r >= 0) return r;
     const std::string& in = files.in;
     try {
         std::ostringstream log;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t LongestCaption = 79;  // CaptionBuffer holds 79 bytes and the zero
 
-constexpr Tool tool{"lantern-caption-table"};
-
 // The caption's Mazovia bytes, with every character the font cannot show named as a problem.
 std::string mazovia(const captions::Caption& c, std::vector<captions::Problem>& problems) {
     std::string out;
@@ -91,17 +89,16 @@ std::string literal(const std::string& bytes) {
 
 // The largest caption source there is reason for: nine lines and a page of comments.
 constexpr std::size_t LargestSource = std::size_t(1) << 20;
+constexpr BuildTool tool{{"lantern-caption-table"},
+                           "usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
+                           "Checks the photo captions and writes the program's caption table; every problem is named as\n"
+                           "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.\n",
+                           "CAPTIONS.txt and OUT.cpp", LargestSource};
 
 int captionTable(int argc, char** argv) {
     InOut files;
     std::string source;
-    if (int r = readInToOut(tool,
-                            "usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
-                            "Checks the photo captions and writes the program's caption table; every problem is named as\n"
-                            "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.\n",
-                            "CAPTIONS.txt and OUT.cpp", argc, argv, LargestSource, files, source);
-        r >= 0)
-        return r;
+    if (int r = readInToOut(tool, argc, argv, files, source); r >= 0) return r;
     const std::string& in = files.in;
 
     std::vector<captions::Problem> problems;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr Tool tool{"lantern-credits"};
 
 constexpr std::size_t CreditLines = 3;
 constexpr std::size_t LongestCredit = 79;  // the text screen the credits are printed to is 80 columns
@@ -43,17 +42,16 @@ struct Checker {
 
 // Three lines of at most 79 characters, each of at most four bytes, and room to name what else is there.
 constexpr std::size_t LargestSource = std::size_t(1) << 20;
+constexpr BuildTool tool{{"lantern-credits"},
+                           "usage: lantern-credits CREDITS.txt OUT\n"
+                           "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
+                           "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...\n",
+                           "CREDITS.txt and OUT", LargestSource};
 
 int credits(int argc, char** argv) {
     InOut files;
     std::string source;
-    if (int r = readInToOut(tool,
-                            "usage: lantern-credits CREDITS.txt OUT\n"
-                            "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
-                            "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...\n",
-                            "CREDITS.txt and OUT", argc, argv, LargestSource, files, source);
-        r >= 0)
-        return r;
+    if (int r = readInToOut(tool, argc, argv, files, source); r >= 0) return r;
     const std::string& in = files.in;
 
     std::vector<std::string> lines;

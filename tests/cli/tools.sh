@@ -259,6 +259,10 @@ own-module module.xm
 compose-music
 LIST
 cmp -s captions-ok.txt "$gfx/../text/captions.txt" || fail "caption table: its input was changed"
+# One exit code for a usage error in every tool: 2, and a line that points to --help.
+for tool in pack unpack fontsheet caption-table credits own-module compose-music measure-music; do
+  misused "$tool: an unknown option" new.out "--help" "$BIN/lantern-$tool" --no-such-option
+done
 for tool in pack unpack caption-table credits own-module measure-music; do
   command_for "$tool" pipe new.out
   refused "$tool: a pipe as input" new.out "pipe: is a pipe, not a file to read" promptly "${command[@]}"
