@@ -331,14 +331,16 @@ void drawShadowedTextMasked(const Surface& surface, Rgb565* pixels, std::int64_t
 // The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
 // that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
 void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text) {
-    surface.draw({DrawingKind::ShadowedText, x, y}, text, [&console, &surface, x, y](Rgb565* pixels, const char* drawn) {
-        if (pixels != nullptr) {
-            drawShadowedTextMasked(surface, pixels, x, y, drawn);
-            return;
-        }
-        textPass(console, surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn, ShadowInk, NoPaper);
-        textPass(console, surface, pixels, x, y, drawn, TextInk, NoPaper);
-    });
+    surface.draw({DrawingKind::ShadowedText, x, y}, text,
+                 [&console, &surface, x, y](Rgb565* pixels, const char* drawn) {
+                     if (pixels != nullptr) {
+                         drawShadowedTextMasked(surface, pixels, x, y, drawn);
+                         return;
+                     }
+                     textPass(console, surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn, ShadowInk,
+                              NoPaper);
+                     textPass(console, surface, pixels, x, y, drawn, TextInk, NoPaper);
+                 });
 }
 
 void drawShadowedTextBlended(Console& console, Surface& surface, int x, int y, const char* text, int alpha) {

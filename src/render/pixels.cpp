@@ -13,7 +13,8 @@ void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour)
     if (!inside(surface, x, y)) return;
     surface.draw({DrawingKind::Pixel, x, y, colour}, nullptr,
                  [&console, &surface, x, y, colour](Rgb565* pixels, const char*) {
-                     withPixel(console, surface, pixels, x, y, [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
+                     withPixel(console, surface, pixels, x, y,
+                               [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
                  });
 }
 
@@ -73,7 +74,8 @@ void blitRow(Console& console, const Surface& destination, Rgb565* to, const Rgb
     };
     auto slow = [&] {
         for (int i = 0; i < n; ++i)
-            if (!skip(from[i])) withPixel(console, destination, to, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
+            if (!skip(from[i]))
+                withPixel(console, destination, to, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
     };
     writeRun(destination, to, x, y, fast, slow);
 }
@@ -90,9 +92,9 @@ void blit(Console& console, const Surface& source, const Surface& destination, R
         for (std::int64_t row = t.rowBegin; row < t.rowEnd; ++row) {
             const std::int64_t end = t.rowColumnEnd(row);
             if (t.columnBegin >= end) break;  // the source ran out
-            blitRow(console, destination, to, pixels + row * t.width + t.columnBegin, static_cast<int>(x + t.columnBegin),
-                    static_cast<int>(y + row), static_cast<int>(end - t.columnBegin), &source == &destination, skip,
-                    pixel);
+            blitRow(console, destination, to, pixels + row * t.width + t.columnBegin,
+                    static_cast<int>(x + t.columnBegin), static_cast<int>(y + row),
+                    static_cast<int>(end - t.columnBegin), &source == &destination, skip, pixel);
         }
     }
 }
