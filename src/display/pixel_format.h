@@ -9,8 +9,8 @@ enum class PixelFormat { RGB565, ARGB1555 };
 
 // The ARGB1555 to RGB565 rule that the colour keys rest on.
 constexpr Rgb565 argb1555ToRgb565(std::uint16_t p) {
-    auto down = [](unsigned c) { return c > 0 ? c - 1 : 0u; };
-    unsigned r = down((p >> 10) & 31), g = down((p >> 5) & 31), b = down(p & 31);
+    auto minusOne = [](unsigned c) { return c > 0 ? c - 1 : 0u; };
+    unsigned r = minusOne((p >> 10) & 31), g = minusOne((p >> 5) & 31), b = minusOne(p & 31);
     return static_cast<Rgb565>((r << 11) | ((g * 2) << 5) | b);
 }
 
