@@ -58,6 +58,9 @@ std::string textPage() {
 void BM_BackBufferCopy(benchmark::State& state) {
     Screen& s = screen();
     for (auto _ : state) {
+        // A fill drawn over the same fill waits to see whether the frame repeats; after a lock it is done.
+        s.backBuffer.lock();
+        s.backBuffer.unlock();
         s.mainPage.copyTo(s.backBuffer, 0, 0);
         benchmark::ClobberMemory();
     }
