@@ -2,9 +2,11 @@
 // and writes chosen frames as PNG and the state at every frame as frames.tsv.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,10 +107,11 @@ int capture(int argc, char** argv) {
     if (!parseFrameList(png, pngFrames, error)) return fail(error, UsageError);
     if (!pngFrames.empty() && out.empty()) return fail("--png needs --out DIR", UsageError);
     if (!standardOutputOpen(error)) return fail(error);
-    if (!out.empty()) {
-        mkdir(out.c_str(), 0777);
+    if (!out.empty() && mkdir(out.c_str(), 0777) != 0) {
+        const int err = errno;
         struct stat st;
-        if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("cannot make folder " + out);
+        if (err != EEXIST) return fail(out + ": cannot make the folder: " + std::strerror(err));
+        if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(out + ": is not a folder");
     }
     for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, requestStop);
     options.recordFrames = false;
