@@ -123,6 +123,13 @@ for _ in $(seq 300); do [ "$out/DATA/INVITE.PAK" -nt "$inv/text/invite.txt" ] &&
 "$BIN/lantern-capture" --root "$out" --keys "Right@80,Right@100,Right@120,Right@140,Right@160,Right@180" \
   --frames 220 --png 220 --out "$work/page7" > /dev/null
 wait_for_picture "$work/page7/frame-00220.png" || fail "--watch did not show page 7 after it changed: $(cat "$work/watch.log")"
+# A changed PHT4.png: the program shows that file as photo 5.
+cp "$inv/gfx/PHT1.png" "$inv/gfx/PHT4.png"
+for _ in $(seq 300); do grep -q "gfx/PHT4.png changed" "$work/watch.log" && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$out/DATA/GFX/PHT4.PAK" -nt "$inv/gfx/PHT4.png" ] && break; sleep 0.1; done
+"$BIN/lantern-capture" --root "$out" --keys "F3@60,Right@120,Right@140,Right@160,Right@180" --frames 219 \
+  --png 200-219 --out "$work/photo5" > /dev/null
+wait_for_picture "$work"/photo5/frame-*.png || fail "--watch did not show photo 5 after PHT4.png changed: $(cat "$work/watch.log")"
 kill "$watch_pid"
 wait "$watch_pid" || true
 watch_pid=
