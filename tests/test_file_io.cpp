@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -136,4 +139,27 @@ TEST(FileLayer, ALinkIsWrittenThroughAndKept) {
     EXPECT_FALSE(writeWholeFile(dir / "dangling", "new", 3, error));
     EXPECT_NE(error.find("a symbolic link to a missing file"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+TEST(FileLayer, AStopRemovesTheUnfinishedOutputs) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        Folder dir;
+        put(dir / "old", "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            protectUnfinishedOutput();
+            OutputFile replacing, adding;
+            std::string error;
+            const bool made = replacing.create(dir / "old", {}, error) && replacing.write("new", 3, error) &&
+                              adding.create(dir / "new", {}, error);
+            if (made) std::raise(signal);  // stopped halfway: no destructor runs
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"old"}) << "signal " << signal;
+        EXPECT_EQ(contents(dir / "old"), "old");
+    }
 }
