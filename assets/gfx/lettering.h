@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "resources/mazovia.h"
 
 namespace gfx {
 
@@ -132,13 +133,12 @@ inline int glyphWidth(const Glyph& g) {
 
 inline std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += extra + 1;
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t c = 0;
+        if (nextUtf8Char(s, at, c))
+            out.push_back(c);
+        else
+            ++at;  // the captions are checked by the caption tool; nothing else here is malformed
     }
     return out;
 }
