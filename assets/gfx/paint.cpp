@@ -36,9 +36,8 @@ std::vector<Picture> pictures() {
         {"AR_R", [] { return paintArrow(true); }, Key::Green},
         {"AR_L", [] { return paintArrow(false); }, Key::Green},
     };
-    static const char* names[PhotoCount] = {"PHT1", "PHT2", "PHT3", "PHT5", "PHT4", "PHT6", "PHT7", "PHT8", "PHT9"};
     for (int shown = 1; shown <= PhotoCount; ++shown)
-        list.push_back({names[shown - 1], [shown] { return paintPhoto(shown); }, Key::Black});
+        list.push_back({photoFile(FileOfPhoto[shown - 1]).name, [shown] { return paintPhoto(shown); }, Key::Black});
     return list;
 }
 

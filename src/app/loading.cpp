@@ -1,7 +1,6 @@
 #include "app/loading.h"
 
 #include <iterator>
-#include <string_view>
 
 #include "app/music.h"
 #include "state/show_state.h"
@@ -18,7 +17,6 @@ namespace {
 
 // The pictures stand in the table in the order of their surfaces, logoImage to photoImage 9.
 static_assert(std::size(Pictures) == PhotoImage9 - LogoImage + 1);
-static_assert(std::string_view(Pictures[PhotoImage1 - LogoImage].name) == "PHT1");
 
 // Creation must follow the SurfaceId order, which is also the order of destruction.
 bool createSurface(Console& console, SurfaceId id, int width, int height, PixelFormat format) {

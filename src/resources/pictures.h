@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -37,3 +38,10 @@ constexpr int countPhotos() {
     return n;
 }
 inline constexpr int PhotoCount = countPhotos();
+
+// PHTn, n from 1: the table's last rows.
+constexpr const PictureFile& photoFile(int n) { return Pictures[std::size(Pictures) - PhotoCount + n - 1]; }
+static_assert(std::string_view(photoFile(1).name) == "PHT1");
+
+// The PHT file each photo of the tour shows, by the photo's number: photos 4 and 5 show each other's.
+inline constexpr int FileOfPhoto[PhotoCount] = {1, 2, 3, 5, 4, 6, 7, 8, 9};

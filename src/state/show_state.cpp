@@ -46,6 +46,5 @@ void destroySurfaces() {
 }
 
 Surface& photoImageFor(int photo) {
-    static constexpr int fileOfPhoto[photoCount] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
-    return surfaces[PhotoImage1 + fileOfPhoto[photo - 1] - 1];
+    return surfaces[PhotoImage1 + FileOfPhoto[photo - 1] - 1];
 }
