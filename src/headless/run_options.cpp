@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -69,12 +68,8 @@ CommandLine parseRunCommandLine(int argc, char** argv, const std::vector<ToolOpt
         } else if (arg == "--tour") {
             tour = true;
         } else if (arg == "--frames") {
-            char* end = nullptr;
-            errno = 0;
-            long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != 0 || errno != 0 || n < 1 || n > 10000000)
-                return usageError("--frames wants a positive number, not '" + value + "'");
-            options.frames = static_cast<int>(n);
+            if (!parseFrameNumber(value, options.frames) || options.frames < 1 || options.frames > 10000000)
+                return usageError("--frames wants a number from 1 to 10000000, not '" + value + "'");
         } else if (std::string message = take(arg, value); !message.empty()) {
             return usageError(message);
         }

@@ -22,23 +22,13 @@ constexpr ScriptKey ScriptKeys[] = {
 };
 constexpr int EscKey = 0;
 
-bool parseNumber(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 // "a" or "a-b", with 1 <= a <= b.
 bool parseRange(const std::string& text, int& first, int& last) {
     size_t dash = text.find('-');
     if (dash == std::string::npos) {
-        if (!parseNumber(text, first)) return false;
+        if (!parseFrameNumber(text, first)) return false;
         last = first;
-    } else if (!parseNumber(text.substr(0, dash), first) || !parseNumber(text.substr(dash + 1), last)) {
+    } else if (!parseFrameNumber(text.substr(0, dash), first) || !parseFrameNumber(text.substr(dash + 1), last)) {
         return false;
     }
     return first >= 1 && last >= first;
@@ -62,6 +52,16 @@ int keyIndex(const std::string& name) {
 }
 
 }  // namespace
+
+bool parseFrameNumber(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9) return false;  // nine digits cannot overflow
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
 
 bool parseKeyScript(const std::string& script, std::vector<KeyHold>& keys, std::string& error) {
     if (script.empty()) return true;

@@ -16,6 +16,8 @@ struct KeyHold {
     int last = 0;
 };
 
+// A frame number: digits only, at most nine of them.
+bool parseFrameNumber(const std::string& text, int& value);
 // Parses "F3@40-45,Right@80,Esc@300"; false with a one-line reason on a malformed script.
 bool parseKeyScript(const std::string& script, std::vector<KeyHold>& keys, std::string& error);
 // A script file's text as one script: line breaks and blanks separate keys as commas do.

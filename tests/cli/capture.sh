@@ -43,6 +43,8 @@ while read -r want args; do
 done <<CASES
 2 --keys F4@3
 2 --frames 0
+2 --frames 4294967311
+2 --keys Right@4294967311
 2 --png 5
 2 --bogus
 2 --tour --keys Esc@40
