@@ -4,16 +4,9 @@
 #include <emscripten.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "resources/datapath.h"
 #include "sound/module_file.h"
 #include "sound/soundkit.h"
-
-struct MusicModule {
-    std::vector<char> bytes;
-};
 
 EM_JS(int, pageHasSound, (), { return Module.page.hasSound() ? 1 : 0; });
 EM_JS(void, pagePlayMusic, (const char* bytes, int length, int loop),
@@ -43,13 +36,7 @@ bool detectSoundCard() { return pageHasSound() != 0; }
 
 bool initSoundKit() { return pageHasSound() != 0; }
 
-MusicModule* loadModule(const char* dosFileName) {
-    if (dosFileName == nullptr) return nullptr;
-    std::string path = resolveDataPath(dosFileName);
-    auto module = std::make_unique<MusicModule>();
-    if (path.empty() || !readModuleFile(path, module->bytes)) return nullptr;
-    return module.release();
-}
+MusicModule* loadModule(const char* dosFileName) { return readModule(dosFileName).release(); }
 
 MusicPlayback playModule(MusicModule* module, bool loop) {
     if (module == nullptr) return 0;

@@ -2,17 +2,11 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <memory>
 #include <ostream>
-#include <string>
 #include <vector>
 
-#include "resources/datapath.h"
 #include "sound/audio_output.h"
 #include "sound/module_file.h"
 #include "sound/soundkit.h"
-
-struct MusicModule {
-    std::vector<char> bytes;
-};
 
 namespace {
 
@@ -117,11 +111,8 @@ bool initSoundKit() {
 }
 
 MusicModule* loadModule(const char* dosFileName) {
-    if (dosFileName == nullptr) return nullptr;
-    std::string path = resolveDataPath(dosFileName);
-    auto module = std::make_unique<MusicModule>();
-    if (path.empty() || !readModuleFile(path, module->bytes) || !openPlayer(module->bytes)) return nullptr;
-    return module.release();
+    std::unique_ptr<MusicModule> module = readModule(dosFileName);
+    return module && openPlayer(module->bytes) ? module.release() : nullptr;
 }
 
 MusicPlayback playModule(MusicModule* module, bool loop) {

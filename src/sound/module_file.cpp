@@ -1,8 +1,16 @@
 #include "sound/module_file.h"
 
+#include <string>
+
+#include "resources/datapath.h"
 #include "resources/file_io.h"
 
-bool readModuleFile(const std::string& path, std::vector<char>& bytes) {
+std::unique_ptr<MusicModule> readModule(const char* dosFileName) {
+    if (dosFileName == nullptr) return nullptr;
+    const std::string path = resolveDataPath(dosFileName);
+    auto module = std::make_unique<MusicModule>();
     std::string error;  // a sound failure is never reported
-    return readWholeFile(path, bytes, LargestModuleFile, error) && !bytes.empty();
+    if (path.empty() || !readWholeFile(path, module->bytes, LargestModuleFile, error) || module->bytes.empty())
+        return nullptr;
+    return module;
 }

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <vector>
 
 // Far above any module a group would ship; the reader and the maker's check refuse a larger file.
 constexpr std::size_t LargestModuleFile = std::size_t(64) << 20;
 
-// False for a missing, empty or unreadable file, or one too large to be a module.
-bool readModuleFile(const std::string& path, std::vector<char>& bytes);
+struct MusicModule {
+    std::vector<char> bytes;
+};
+
+// The module named by a DOS path below the data root ("DATA\\MUSIC\\LANTERN_.XM"); null for a missing, empty or
+// unreadable file, or one too large to be a module. Nothing is reported.
+std::unique_ptr<MusicModule> readModule(const char* dosFileName);
