@@ -1,23 +1,15 @@
 // Any file as DATA\GFX\FUZZ.PAK, at any picture size of the data set: the image loader loads and converts, or
 // reports and leaves the surface as it was; it never reads or writes out of bounds or leaks (the sanitizers
-// watch). The first byte picks the size, the rest is the file.
+// watch). The first byte picks the picture of the table whose size it takes, the rest is the file.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "display/console.h"
 #include "headless/headless.h"
 #include "resources/loaders.h"
+#include "resources/pictures.h"
 #include "data_root.h"
-
-namespace {
-
-struct Size {
-    int width, height;
-};
-// The photos, the arrows, the loading picture and block, the panel, the small logo, the full screens.
-constexpr Size Sizes[] = {{320, 173}, {15, 9}, {113, 36}, {13, 19}, {640, 26}, {115, 22}, {640, 480}};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     makeFuzzRoot("image", "DATA/GFX");
@@ -26,15 +18,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const Size s = Sizes[data[0] % (sizeof Sizes / sizeof Sizes[0])];
+    const PictureFile& picture = Pictures[data[0] % std::size(Pictures)];
     writeFuzzFile("DATA/GFX/FUZZ.PAK", data + 1, size - 1);
     HeadlessDisplay display;
     Console console(display);
     console.open(640, 480, VIRTUAL16);
     Surface surface;
-    surface.create(console, s.width, s.height, PixelFormat::ARGB1555);
-    const std::size_t pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
-    loadPackedImage(console, surface, "DATA\\GFX\\FUZZ.PAK", pixels * 2);
+    surface.create(console, picture.width, picture.height, PixelFormat::ARGB1555);
+    const std::size_t pixels = picture.bytes() / 2;
+    loadPackedImage(console, surface, "DATA\\GFX\\FUZZ.PAK", picture.bytes());
     // loaded and converted, or refused with the surface as it was
     const bool loaded = console.isValid();
     if (surface.format() != (loaded ? PixelFormat::RGB565 : PixelFormat::ARGB1555)) std::abort();

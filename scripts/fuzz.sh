@@ -14,14 +14,14 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLANTERN_FUZZ=ON -DLANTERN_BE
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 
 # Seeds from the data set's own PAKs, when the normal build has laid out DATA: the decoders get each stream with
-# its decoded size in front, the image loader each picture with the index of its size.
+# its decoded size in front, the image loader each picture with its row in the picture table.
 data=$(realpath -m "${1:-$root/build}")/DATA
 seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds/depack" "$seeds/image"
-image_index() {
-  case $1 in 110720) echo 0 ;; 270) echo 1 ;; 8136) echo 2 ;; 494) echo 3 ;; 33280) echo 4 ;; 5060) echo 5 ;;
-    614400) echo 6 ;; *) echo "" ;; esac
+image_index() {  # NAME: its row in the picture table from 0, or nothing
+  awk -v name="$1" '/^PICTURE\(/ { if (index($0, "PICTURE(" name ",") == 1) print row + 0; row++ }' \
+    "$root/src/resources/pictures.def"
 }
 bytes() { local f=""; for b in "$@"; do f+=$(printf '\\x%02x' "$b"); done; printf "$f"; }
 unpack=$(dirname "$data")/lantern-unpack
@@ -32,7 +32,7 @@ if [ -x "$unpack" ] && [ -d "$data" ]; then
     [ -n "$size" ] || continue
     name=$(basename "$pak" .PAK)
     { bytes $((size & 255)) $(((size >> 8) & 255)) $((size >> 16)); cat "$pak"; } > "$seeds/depack/$name"
-    index=$(image_index "$size")
+    index=$(image_index "$name")
     [ -z "$index" ] || { bytes "$index"; cat "$pak"; } > "$seeds/image/$name"
   done
 fi
