@@ -17,6 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Every tool: 1 for every failure, 2 for a usage error (an unknown, missing or malformed option or argument).
 constexpr int ToolFailure = 1, UsageError = 2;
 
+// A maker's text source (the captions, the credits): a few lines, and far below this.
+constexpr std::size_t LargestTextSource = std::size_t(1) << 20;
+
 // A tool's one-line messages: "lantern-pack: x.png: is a directory, not a file to read".
 struct Tool {
     const char* name;

@@ -83,7 +83,7 @@ struct Screen {
 // The photo window's captions, from the same source the program's table is made from.
 bool readCaptions(const std::string& path, std::vector<captions::Caption>& out, std::string& error) {
     std::string source;
-    if (!readWholeFile(path, source, std::size_t(1) << 20, error)) return false;
+    if (!readWholeFile(path, source, LargestTextSource, error)) return false;
     std::vector<captions::Problem> problems;
     out = captions::parse(source, problems);
     if (!problems.empty()) {

@@ -87,13 +87,11 @@ std::string literal(const std::string& bytes) {
     return out;
 }
 
-// The largest caption source there is reason for: nine lines and a page of comments.
-constexpr std::size_t LargestSource = std::size_t(1) << 20;
 constexpr BuildTool tool{{"lantern-caption-table"},
                            "usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
                            "Checks the photo captions and writes the program's caption table; every problem is named as\n"
                            "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.\n",
-                           "CAPTIONS.txt and OUT.cpp", LargestSource};
+                           "CAPTIONS.txt and OUT.cpp", LargestTextSource};
 
 int captionTable(int argc, char** argv) {
     InOut files;

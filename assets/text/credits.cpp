@@ -40,13 +40,11 @@ struct Checker {
     }
 };
 
-// Three lines of at most 79 characters, each of at most four bytes, and room to name what else is there.
-constexpr std::size_t LargestSource = std::size_t(1) << 20;
 constexpr BuildTool tool{{"lantern-credits"},
                            "usage: lantern-credits CREDITS.txt OUT\n"
                            "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
                            "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...\n",
-                           "CREDITS.txt and OUT", LargestSource};
+                           "CREDITS.txt and OUT", LargestTextSource};
 
 int credits(int argc, char** argv) {
     InOut files;
