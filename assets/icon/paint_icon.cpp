@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     long long size = Size;
-    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && (!parseCount(argv[2], Size, size) || size < 16)))
+    const bool option = argc > 1 && argv[1][0] == '-' && argv[1][1] != 0;
+    if (argc < 2 || argc > 3 || option || (argc == 3 && (!parseCount(argv[2], Size, size) || size < 16)))
         return tool.usageError("expected an output file and a size of 16 to " + std::to_string(Size) + " (see --help)");
     return runTool(tool.name, [&] {
         Canvas canvas(Size, Size, {}, 0);
