@@ -23,14 +23,8 @@ sizes=${SIZES:-640x480 1920x1080}
 need_lantern "$bin"
 need_tools Xvfb xdotool
 
-work=$(mktemp -d)
 lantern_pid= pager_pid=
-cleanup() {
-  for p in $pager_pid $lantern_pid; do kill "$p" 2>/dev/null || true; done
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work pager_pid lantern_pid
 cc -O2 -o "$work/bare" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2) ||
   fail "cannot build the bare SDL2 window (libsdl2-dev)"
 

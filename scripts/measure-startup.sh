@@ -20,14 +20,8 @@ size=${SIZE:-1920x1080}
 need_lantern "$bin"
 need_tools Xvfb xdotool
 
-work=$(mktemp -d)
 wm_pid=
-cleanup() {
-  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work wm_pid
 
 cat >"$work/marks.c" <<'EOF'
 #define _GNU_SOURCE

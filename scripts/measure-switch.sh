@@ -14,14 +14,8 @@ bin=$(realpath "${1:-$root/build}")
 need_lantern "$bin"
 need_tools Xvfb xdotool python3
 
-work=$(mktemp -d)
 wm_pid=
-cleanup() {
-  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work wm_pid
 
 start_xvfb 1920x1080
 export SDL_AUDIODRIVER=dummy

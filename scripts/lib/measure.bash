@@ -14,6 +14,20 @@ need_lantern() {  # BUILD_DIR
   [ -x "$1/lantern" ] || fail "no lantern in $1 (build it first)"
 }
 
+# For a script that runs programs: a private folder `work`; at exit the processes whose ids stand in the variables
+# named (set, changed or emptied as the script goes) are ended, the X server stopped and the folder removed.
+use_work() {  # VARIABLE...
+  work=$(mktemp -d)
+  kill_at_exit=("$@")
+  trap cleanup EXIT
+}
+cleanup() {
+  local name
+  for name in "${kill_at_exit[@]}"; do [ -z "${!name:-}" ] || kill "${!name}" 2>/dev/null || true; done
+  stop_xvfb
+  rm -rf "$work"
+}
+
 # The browser measurements: a built site, Chromium, and the page driver from web/node_modules.
 need_site() {  # SITE
   [ -f "$1/lantern.wasm" ] || fail "no site in $1 (bash scripts/build-web.sh)"
