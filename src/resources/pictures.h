@@ -27,8 +27,10 @@ inline constexpr std::optional<ColourKey> green = ColourKey::Green;
 
 inline constexpr PictureFile Pictures[] = {
 #define PICTURE(name, width, height, key) {#name, "DATA\\GFX\\" #name ".PAK", width, height, picture_key::key},
+#define PHOTO_FILES(...)
 #include "resources/pictures.def"
 #undef PICTURE
+#undef PHOTO_FILES
 };
 
 // The photo tour's pictures are the table's PHT rows.
@@ -44,4 +46,20 @@ constexpr const PictureFile& photoFile(int n) { return Pictures[std::size(Pictur
 static_assert(std::string_view(photoFile(1).name) == "PHT1");
 
 // The PHT file each photo of the tour shows, by the photo's number: photos 4 and 5 show each other's.
-inline constexpr int FileOfPhoto[PhotoCount] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
+inline constexpr int FileOfPhoto[PhotoCount] = {
+#define PICTURE(name, width, height, key)
+#define PHOTO_FILES(...) __VA_ARGS__
+#include "resources/pictures.def"
+#undef PICTURE
+#undef PHOTO_FILES
+};
+
+constexpr bool everyPhotoFileOnce() {
+    for (int file = 1; file <= PhotoCount; ++file) {
+        int uses = 0;
+        for (int shown : FileOfPhoto) uses += shown == file;
+        if (uses != 1) return false;
+    }
+    return true;
+}
+static_assert(everyPhotoFileOnce());
