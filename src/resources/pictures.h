@@ -1,4 +1,4 @@
-// The pictures of DATA\GFX: name, size and colour key, from the one table in pictures.def.
+// The pictures of DATA\GFX (name, size, colour key) and the photos' files, from the one table in pictures.def.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@ struct PictureFile {
     constexpr std::size_t bytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2; }
 };
 
+// The key words of pictures.def, as lantern-pack --key takes them.
 namespace picture_key {
 inline constexpr std::optional<ColourKey> none;
 inline constexpr std::optional<ColourKey> black = ColourKey::Black;
