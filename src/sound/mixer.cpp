@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -111,14 +112,23 @@ bool initSoundKit() {
 }
 
 MusicModule* loadModule(const char* dosFileName) {
-    std::unique_ptr<MusicModule> module = readModule(dosFileName);
-    return module && openPlayer(module->bytes) ? module.release() : nullptr;
+    try {
+        std::unique_ptr<MusicModule> module = readModule(dosFileName);
+        return module && openPlayer(module->bytes) ? module.release() : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // no memory for the music: the show goes on without it
+    }
 }
 
 MusicPlayback playModule(MusicModule* module, bool loop) {
     if (module == nullptr) return 0;
-    auto playback = std::make_unique<Playback>();
-    playback->player = openPlayer(module->bytes);
+    std::unique_ptr<Playback> playback;
+    try {
+        playback = std::make_unique<Playback>();
+        playback->player = openPlayer(module->bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     if (!playback->player) return 0;
     playback->player->set_repeat_count(loop ? -1 : 0);
     try {
