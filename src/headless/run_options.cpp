@@ -29,7 +29,7 @@ constexpr std::size_t MaxScriptBytes = 16 << 20;
 
 const ToolOption RunOptions[] = {{"--root", true}, {"--keys", true}, {"--tour", false}, {"--frames", true}};
 
-const ToolOption* find(const std::string& name, const std::vector<ToolOption>& toolOptions) {
+const ToolOption* findOption(const std::string& name, const std::vector<ToolOption>& toolOptions) {
     for (const ToolOption& o : RunOptions)
         if (name == o.name) return &o;
     for (const ToolOption& o : toolOptions)
@@ -55,7 +55,7 @@ CommandLine parseRunCommandLine(int argc, char** argv, const std::vector<ToolOpt
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return CommandLine::ending(CommandLine::Help);
-        const ToolOption* option = find(arg, toolOptions);
+        const ToolOption* option = findOption(arg, toolOptions);
         if (option == nullptr) return usageError("unknown option " + arg + " (see --help)");
         if (option->takesValue && i + 1 >= argc) return usageError("missing value for " + arg + " (see --help)");
         const std::string value = option->takesValue ? argv[++i] : "";
