@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Records the tour from the build folder's DATA with the chosen settings and with x264's fastest preset, and
 # prints for each the film's size per minute, the recording speed as a multiple of real time (all cores) and
-# the worst frame's PSNR against lantern-capture's frames at scale 2. Needs ffmpeg and ffprobe (Debian's ffmpeg).
+# the worst frame's PSNR against lantern-capture's frames at scale 2, and how long a seek takes in Chromium's
+# <video> (scripts/measure-seek.mjs). Needs ffmpeg and ffprobe (Debian's ffmpeg), chromium and web/node_modules
+# (cd web && npm ci).
 # Extra settings to compare: X264="preset=faster,crf=16 tune=animation" (one film per space-separated item).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ -d web/node_modules/playwright-core ] || { echo "measure-record: playwright-core is missing (cd web && npm ci)" >&2; exit 1; }
 build=$(realpath "${BUILD_DIR:-build}")
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -42,11 +45,12 @@ measure() {  # label, --x264 options (empty: the chosen ones)
   ffmpeg -v error -i "$work/tour.mp4" -framerate 60 -i "$work/ref/%05d.png" -lavfi \
     "[0:v]scale=in_color_matrix=bt709:in_range=tv,format=rgb24[a];[1:v]scale=iw*2:ih*2:flags=neighbor,format=rgb24[b];[a][b]psnr=stats_file=$work/psnr:shortest=1" \
     -f null -
+  seek=$(node scripts/measure-seek.mjs "$work/tour.mp4")
   worst=$(sed -n 's/^n:\([0-9]*\) .*psnr_avg:\([0-9.inf]*\).*/\2 \1/p' "$work/psnr" | sort -g | sed -n 1p)
-  awk -v l="$1" -v f="$film" -v w="$wall" -v c="$user" -v s="$sys" -v b="$bytes" -v p="$worst" 'BEGIN {
+  awk -v l="$1" -v f="$film" -v w="$wall" -v c="$user" -v s="$sys" -v b="$bytes" -v p="$worst" -v k="$seek" 'BEGIN {
     split(p, worst, " ")
-    printf "%-34s %.1f MB, %.2f MB a minute; %.1f s of film in %.1f s (%.1f s of CPU): %.1fx real time; worst frame %s dB (film frame %d)\n",
-           l, b / 1e6, b / 1e6 / (f / 60), f, w, c + s, f / w, worst[1], worst[2] - 1 }'
+    printf "%-34s %.1f MB, %.2f MB a minute; %.1f s of film in %.1f s (%.1f s of CPU): %.1fx real time; worst frame %s dB (film frame %d); %s\n",
+           l, b / 1e6, b / 1e6 / (f / 60), f, w, c + s, f / w, worst[1], worst[2] - 1, k }'
 }
 echo "$(nproc) cores"
 measure "chosen settings" ""

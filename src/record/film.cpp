@@ -27,9 +27,12 @@ extern "C" {
 namespace {
 
 constexpr std::int64_t AacBitRate = 128000, OpusBitRate = 128000;
-// A seek decodes from the keyframe before it; a changed picture gets one when the last is 2 s old. A still
-// stretch needs none (its frames cost nothing to decode) but gets one every 10 s all the same.
-constexpr int KeyframeSeconds = 2, LongestGopSeconds = 10;
+// A seek decodes every frame from the keyframe before it. A changed picture gets a keyframe once 2 s of changed
+// pictures have come since the last one, or when the last is 10 s old; a repeat decodes as a copy (about a
+// millisecond in a browser), so a still stretch gets one only every 30 s. A keyframe costs as much as 2 s of the
+// tour's changes (a dithered picture, 160-230 kB): one at every page turn and every 2 s of the photos' blinking
+// arrows made it half the film.
+constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSeconds = 30;
 
 // Chosen by measurement on the tour (see the README, "On film"): the smallest film whose every frame stays at
 // 40 dB or more against the show's own. A constant quantiser suits a film that is mostly keyframes and fades;
@@ -244,6 +247,7 @@ struct FilmWriter::Parts {
     std::vector<std::int16_t> pending;  // interleaved samples not yet a whole encoder frame
     std::int64_t frames = 0;
     std::int64_t lastKeyframe = 0;
+    std::int64_t changedSinceKeyframe = 0;  // the frames a seek from the last keyframe decodes in full
     // Repeated frames of an H.264 film are written as frames that skip every block, each after the encoder's
     // packet for the frame it repeats.
     H264Repeats repeats;
@@ -357,7 +361,7 @@ struct FilmWriter::Parts {
         video->height = settings.frame.height;
         video->time_base = AVRational{1, FrameRate};
         video->framerate = AVRational{FrameRate, 1};
-        video->gop_size = LongestGopSeconds * FrameRate;
+        video->gop_size = StillKeyframeSeconds * FrameRate;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (!configureVideo() || !setOptions(video, settings.encoderOptions)) return false;
         std::string reason;
@@ -559,7 +563,10 @@ bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
     return p.guarded([&] {
         if (!p.error.empty()) return false;
         const bool first = p.frames == 0, same = sameAsBefore && !first;
-        const bool key = p.frames - p.lastKeyframe >= (same ? LongestGopSeconds : KeyframeSeconds) * FrameRate;
+        const std::int64_t since = p.frames - p.lastKeyframe;
+        const bool key = first || (same ? since >= StillKeyframeSeconds * FrameRate
+                                        : p.changedSinceKeyframe >= KeyframeChangedSeconds * FrameRate ||
+                                              since >= KeyframeSeconds * FrameRate);
         if (same && !key && p.repeating) {
             bool ok = p.addRepeat();
             ++p.frames;
@@ -570,7 +577,8 @@ bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
             p.converter->convert(picture, p.picture);
         }
         p.picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        if (key) p.lastKeyframe = p.frames;
+        if (key) p.lastKeyframe = p.frames, p.changedSinceKeyframe = 0;
+        if (!same) ++p.changedSinceKeyframe;
         if (p.repeating) p.sent.push_back({p.frames, 0});
         p.picture->pts = p.frames++;
         return p.encode(p.video, p.videoStream, p.picture);
