@@ -35,7 +35,7 @@ constexpr std::int64_t AacBitRate = 128000, OpusBitRate = 128000;
 constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSeconds = 30;
 
 // Chosen by measurement on the tour (see the README, "On film"): the smallest film whose every frame stays at
-// 40 dB or more against the show's own. A constant quantiser suits a film that is mostly keyframes and fades;
+// 40 dB or more against the show's own. A constant quantiser suits a film that is keyframes and fades;
 // the PSNR tune turns off the psychovisual tuning, which moves bits away from flat areas. The deblocking filter would
 // soften the letters' one-pixel strokes. No B-frames and one reference frame let repeats be written as skips.
 constexpr const char* H264Preset = "slow";
