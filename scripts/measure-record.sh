@@ -6,9 +6,13 @@
 # (cd web && npm ci).
 # Extra settings to compare: X264="preset=faster,crf=16 tune=animation" (one film per space-separated item).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-[ -d web/node_modules/playwright-core ] || { echo "measure-record: playwright-core is missing (cd web && npm ci)" >&2; exit 1; }
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+source scripts/lib/measure.bash
+need_tools ffmpeg ffprobe node
+need_browser
 build=$(realpath "${BUILD_DIR:-build}")
+[ -x "$build/lantern-record" ] || fail "no lantern-record in $build (build it first)"
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 

@@ -28,11 +28,14 @@ cleanup() {
   rm -rf "$work"
 }
 
-# The browser measurements: a built site, Chromium, and the page driver from web/node_modules.
-need_site() {  # SITE
-  [ -f "$1/lantern.wasm" ] || fail "no site in $1 (bash scripts/build-web.sh)"
+# The browser measurements: Chromium and the page driver from web/node_modules, and for the show a built site.
+need_browser() {
   [ -x /usr/bin/chromium ] || fail "chromium is missing (bash scripts/setup.sh --test)"
   [ -d "$root/web/node_modules/playwright-core" ] || fail "playwright-core is missing (cd web && npm ci)"
+}
+need_site() {  # SITE
+  [ -f "$1/lantern.wasm" ] || fail "no site in $1 (bash scripts/build-web.sh)"
+  need_browser
 }
 
 source "$root/scripts/lib/xvfb.bash"
