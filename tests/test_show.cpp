@@ -231,18 +231,58 @@ TEST(PhotoTour, ArrowsBlinkAtPhotoOne) {
 
 TEST(PhotoTour, CrossFadeAbandonedByF1) {
     std::map<int, Rgb565> photoPixel;
-    // Right at 40 starts the change to photo 2; F1 at 45 closes the window with the old photo.
-    ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + ",F1@" + at(45) + ",F3@" + at(100), mainFrame(140), fixtureRoot(),
-                [&](int n, const std::vector<Rgb565>& f) { photoPixel[n] = pixelAt(f, 320, 200); });
+    std::map<int, std::string> line, caption;
+    // Right at 40 starts the change to photo 2; F1 at 45 closes the window with the old photo; Right at 140 in
+    // the tour opened again goes on to photo 3.
+    ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + ",F1@" + at(45) + ",F3@" + at(100) + ",Right@" + at(140),
+                    mainFrame(170), fixtureRoot(), [&](int n, const std::vector<Rgb565>& f) {
+                        photoPixel[n] = pixelAt(f, 320, 200);
+                        line[n] = photoLine;
+                        caption[n] = shownCaption.text;
+                    });
     EXPECT_EQ(r.main(45).photo[0], PhaseClosing);
     EXPECT_EQ(r.main(45).photoNumber, 2);
+    EXPECT_EQ(caption[mainFrame(59)], captionTable[0].text) << "and the old caption, to its last frame";
     EXPECT_EQ(r.main(60).photo[0], PhaseIdle);
-    EXPECT_EQ(r.main(60).screenMode, ModeNone) << "the photo's fade-out leaves no window open";
     EXPECT_EQ(r.main(62).screenMode, ModeText);
-    // Opened again: photo 1's picture under the number 2.
+    // Opened again: the photo and caption its number names.
     EXPECT_EQ(r.main(130).screenMode, ModePhoto);
-    EXPECT_EQ(r.main(130).photoNumber, 2);
-    EXPECT_EQ(photoPixel[mainFrame(130)], photoFileColour(1));
+    EXPECT_EQ(line[mainFrame(130)], "Photo 2 of 9");
+    EXPECT_EQ(photoPixel[mainFrame(130)], photoFileColour(2));
+    EXPECT_EQ(caption[mainFrame(130)], captionTable[1].text);
+    EXPECT_EQ(r.main(170).photoNumber, 3);
+    EXPECT_EQ(photoPixel[mainFrame(170)], photoFileColour(3));
+}
+
+// Two windows handing over in quick succession: whichever opens last stays open and works.
+TEST(MainLoop, QuickHandOversLeaveTheLastWindowOpen) {
+    struct Case {
+        const char* name;
+        std::string keys;  // in frames of the whole run, as lantern-capture counts them
+        int frame;         // well after the keys
+        int mode;
+        int page, photo;
+    };
+    const Case cases[] = {
+        {"F2 10 frames after F3", "F3@60,F2@70", 150, ModeNotice, 1, 1},
+        {"F2 15 frames after F3", "F3@60,F2@75", 150, ModeNotice, 1, 1},
+        {"F2 20 frames after F3", "F3@60,F2@80", 150, ModeNotice, 1, 1},
+        {"F2 5 frames after F3", "F3@60,F2@65", 150, ModeNotice, 1, 1},
+        {"then F1 opens the text and it pages", "F3@60,F2@75,F1@150,Right@200", 230, ModeText, 2, 1},
+        {"then F3 opens the tour and it pages", "F3@60,F2@75,F1@150,Right@200,F3@240,Right@300", 340, ModePhoto, 2, 2},
+        {"F1 while the tour fades in", "F2@60,F3@100,F1@115,Right@140", 170, ModeText, 2, 1},
+    };
+    for (const Case& c : cases) {
+        ShowRun r = run(c.keys, c.frame);
+        const FrameRecord& f = r.frame(c.frame);
+        EXPECT_EQ(f.screenMode, c.mode) << c.name;
+        EXPECT_EQ(f.pageNumber, c.page) << c.name;
+        EXPECT_EQ(f.photoNumber, c.photo) << c.name;
+        for (const int* w : {f.text, f.notice, f.photo}) {
+            EXPECT_EQ(w[1], 0) << c.name << ": no window is left opening";
+            EXPECT_EQ(w[3], 0) << c.name << ": nor busy";
+        }
+    }
 }
 
 TEST(StartUp, FailuresGiveTheirLinesAndExitCode) {

@@ -59,6 +59,14 @@ void blinkArrow(bool photoThatWay, int& ticks, int& alpha) {
     }
 }
 
+// The incoming photo and caption become the shown ones. shownAlpha above 0 marks a change not yet complete.
+void completeChange(Surface& incomingPhoto, Surface& shownPhoto) {
+    shownAlpha = 0;
+    incomingAlpha = 255;
+    shownCaption = incomingCaption;
+    incomingPhoto.copyTo(shownPhoto, 0, 0);
+}
+
 void blinkArrows() {
     blinkArrow(photoNumber < photoCount, nextArrowTicks, nextArrowAlpha);
     blinkArrow(photoNumber > 1, prevArrowTicks, prevArrowAlpha);
@@ -88,8 +96,10 @@ void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, 
         drawPhotoLine(console, backBuffer, w.alpha);
         blendPhoto(console, shownPhoto, backBuffer, w.alpha);
         fadeOutStep(w);
-        // Closed: nothing is open any more, whatever another window set meanwhile.
-        if (w.phase != PhaseClosing) screenMode = ModeNone;
+        // A change that F1 or F2 cut short is finished out of sight, so that the photo and caption shown when
+        // the tour opens again are the ones its number names. screenMode is left alone: the loop gave it up when
+        // the fade-out started, and another window may have opened since.
+        if (w.phase != PhaseClosing && shownAlpha > 0) completeChange(incomingPhoto, shownPhoto);
     } else if (w.phase == PhaseChange) {
         drawArrows(console, backBuffer, arrowRImage, arrowLImage, prevArrowAlpha, nextArrowAlpha);
         drawCaption(console, backBuffer, shownCaption, shownAlpha);
@@ -103,10 +113,7 @@ void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, 
             if (shownAlpha <= 0) {
                 w.phase = PhaseIdle;
                 w.busy = 0;
-                shownAlpha = 0;
-                incomingAlpha = 255;
-                shownCaption = incomingCaption;
-                incomingPhoto.copyTo(shownPhoto, 0, 0);
+                completeChange(incomingPhoto, shownPhoto);
             }
         }
         blinkArrows();
