@@ -16,10 +16,10 @@
 
 #include "headless/headless.h"
 #include "headless/run_options.h"
+#include "record/credits_card.h"
 #include "record/film.h"
 #include "record/loudness.h"
 #include "record/wav.h"
-#include "render/font.h"
 #include "resources/file_io.h"
 #include "resources/png_file.h"
 #include "sound/soundkit.h"
@@ -158,24 +158,16 @@ std::string chapterTitle(int present) {
     }
 }
 
-// The show's credit lines centred in white on black, as the film's last picture.
+// The show's credit lines in white on black, as the film's last picture.
 std::vector<Rgb565> creditsCard(const std::vector<std::string>& lines) {
-    constexpr int Width = FilmWriter::Width, Height = FilmWriter::Height, LineStep = 2 * BitmapFont::glyphHeight;
     HeadlessDisplay display;
     Console console(display);
-    console.open(Width, Height, VIRTUAL16);
+    console.open(FilmWriter::Width, FilmWriter::Height, VIRTUAL16);
     Surface surface;
-    surface.create(console, Width, Height, PixelFormat::RGB565);
-    int y = (Height - (static_cast<int>(lines.size()) * LineStep - BitmapFont::glyphHeight)) / 2;
-    for (const std::string& credit : lines) {
-        std::string line = credit.substr(0, credit.find('\n'));
-        int width = 0;
-        for (unsigned char c : line) width += glyphAdvance(c);
-        drawText(console, surface, (Width - width) / 2, y, line.c_str(), TextInk, NoPaper);
-        y += LineStep;
-    }
+    surface.create(console, FilmWriter::Width, FilmWriter::Height, PixelFormat::RGB565);
+    drawCredits(console, surface, lines);
     const auto* pixels = static_cast<const Rgb565*>(surface.lockToRead());
-    std::vector<Rgb565> card(Width * Height, 0);
+    std::vector<Rgb565> card(FilmWriter::Width * FilmWriter::Height, 0);
     if (pixels != nullptr) card.assign(pixels, pixels + card.size());
     return card;
 }
