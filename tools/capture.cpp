@@ -18,7 +18,7 @@
 namespace {
 
 const char Usage[] =
-    "usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--png LIST] [--out DIR]\n"
+    "Usage: lantern-capture [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--png LIST] [--out DIR]\n"
     "Runs the invitation on a console without a window and without sound, frame by frame.\n";
 const char OwnOptions[] =
     "  --png LIST       frames to write as OUT/frame-NNNNN.png, e.g. 1,50,100-120\n"

@@ -21,9 +21,9 @@ constexpr int SheetWidth = 400, SheetHeight = 300;
 constexpr Rgb565 Background = 0x0884, CellTile = 0x2126, LabelInk = 0x8C71;
 
 void usage(std::FILE* out) {
-    std::fputs("usage: lantern-fontsheet [-o FILE] [-s SCALE]\n"
+    std::fputs("Usage: lantern-fontsheet [-o FILE] [-s SCALE]\n"
                "Draws every cell of the built-in font and sample Polish text into a PNG.\n"
-               "  -o, --output FILE  PNG to write (default docs/font.png)\n"
+               "  -o, --output FILE  PNG to write (default font.png in the current folder)\n"
                "  -s, --scale N      pixel size in the picture, 1 to 8 (default 2)\n"
                "  -h, --help         show this help\n",
                out);
@@ -83,7 +83,7 @@ bool writeScaled(const std::string& path, const Surface& sheet, int scale, std::
 }
 
 int fontSheet(int argc, char** argv) {
-    std::string output = "docs/font.png";
+    std::string output = "font.png";
     int scale = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

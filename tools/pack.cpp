@@ -18,7 +18,7 @@
 namespace {
 
 void usage(std::FILE* out) {
-    std::fputs("usage: lantern-pack [options] IN OUT.PAK\n"
+    std::fputs("Usage: lantern-pack [options] IN OUT.PAK\n"
                "Packs IN into a PAK stream (OUT.PAK may be - for standard output). By what IN is:\n"
                "  a PNG  a picture of at most 640x480 (16-bit channels reduced to 8), as ARGB1555 words for the loader;\n"
                "         alpha 1 to 254 is drawn opaque, with a warning\n"

@@ -29,7 +29,7 @@
 namespace {
 
 const char Usage[] =
-    "usage: lantern-record [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--scale N | --frame WxH]\n"
+    "Usage: lantern-record [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--scale N | --frame WxH]\n"
     "                      [--chroma half|full] [--loudness LUFS|off] [--out FILE] [--webm FILE]\n"
     "                      [--preview FILE] [--poster FILE] [--wav FILE] [--x264 KEY=VALUE,...]\n"
     "Runs the invitation without a window, as lantern-capture does, and films it: every frame at 60 frames a\n"

@@ -22,10 +22,12 @@ constexpr std::size_t LargestOutput = std::size_t(1) << 28;
 constexpr std::size_t LargestPictureBytes = std::size_t(LargestPictureWidth) * LargestPictureHeight * 2;
 
 void usage(std::FILE* out) {
-    std::fputs("usage: lantern-unpack [--size N] IN.PAK OUT           the decoded bytes\n"
-               "       lantern-unpack --image WxH IN.PAK OUT.png       the picture as the program shows it\n"
-               "       lantern-unpack --text IN.PAK OUT.txt            the invitation text as UTF-8\n"
-               "       lantern-unpack --check IN.PAK [--size N]        whether the stream is well-formed\n"
+    std::fputs("Usage: lantern-unpack [--size N] IN.PAK OUT\n"
+               "   or: lantern-unpack --image WxH IN.PAK OUT.png\n"
+               "   or: lantern-unpack --text IN.PAK OUT.txt\n"
+               "   or: lantern-unpack --check IN.PAK [--size N]\n"
+               "Writes the decoded bytes, the picture as the program shows it or the invitation text as UTF-8,\n"
+               "or tells whether the stream is well-formed.\n"
                "  --size N     the stream must decode to at most N bytes (the loader's buffer; at most 268435456)\n"
                "  --image WxH  at most 640x480; the stream must decode to exactly W x H x 2 bytes\n"
                "  --key black|green|none\n"

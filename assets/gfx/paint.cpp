@@ -149,7 +149,7 @@ bool writePreviews(const std::string& dir, const std::vector<Picture>& list, con
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: lantern-paint [--out DIR] [--preview DIR] [--captions FILE] [--overwrite-edited]\n"
+                 "Usage: lantern-paint [--out DIR] [--preview DIR] [--captions FILE] [--overwrite-edited]\n"
                  "Paints the pictures of the data set and writes them as PNG sources.\n"
                  "  --out DIR           where the PNG sources go (default: current directory)\n"
                  "  --preview DIR       also write screen composites (loading, a text page, each photo with its\n"

@@ -191,7 +191,7 @@ int measureModule(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: lantern-measure-music MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
+        std::printf("Usage: lantern-measure-music MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
                     "prints its pads, echo and drums, its length, loudness and true peak, spectrum and stereo, the\n"
                     "parts' shares, each section's level and brightness, repeats and the loop's seam.\n");
         return 0;

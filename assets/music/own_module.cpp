@@ -18,7 +18,7 @@
 namespace {
 
 constexpr BuildTool tool{{"lantern-own-module"},
-                           "usage: lantern-own-module IN.xm OUT.XM\n"
+                           "Usage: lantern-own-module IN.xm OUT.XM\n"
                            "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
                            "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.\n",
                            "IN.xm and OUT.XM", LargestModuleFile};

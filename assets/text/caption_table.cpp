@@ -88,7 +88,7 @@ std::string literal(const std::string& bytes) {
 }
 
 constexpr BuildTool tool{{"lantern-caption-table"},
-                           "usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
+                           "Usage: lantern-caption-table CAPTIONS.txt OUT.cpp\n"
                            "Checks the photo captions and writes the program's caption table; every problem is named as\n"
                            "FILE:LINE:COLUMN: error|warning: ..., in line order, and an error writes nothing.\n",
                            "CAPTIONS.txt and OUT.cpp", LargestTextSource};

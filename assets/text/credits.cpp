@@ -41,7 +41,7 @@ struct Checker {
 };
 
 constexpr BuildTool tool{{"lantern-credits"},
-                           "usage: lantern-credits CREDITS.txt OUT\n"
+                           "Usage: lantern-credits CREDITS.txt OUT\n"
                            "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
                            "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...\n",
                            "CREDITS.txt and OUT", LargestTextSource};
