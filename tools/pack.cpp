@@ -23,7 +23,8 @@ void usage(std::FILE* out) {
                "  a PNG  a picture of at most 640x480 (16-bit channels reduced to 8), as ARGB1555 words for the loader;\n"
                "         alpha 1 to 254 is drawn opaque, with a warning\n"
                "  *.txt  the UTF-8 invitation text, as Mazovia pages (a form feed ends a page); every problem is\n"
-               "         named with its page, line and column, and nothing is written until all are gone\n"
+               "         named with its page, line and column, and nothing is written until all are gone; a file\n"
+               "         that is not UTF-8 or ends its lines with CR alone is named once (a BOM is left out)\n"
                "  other  refused, unless --raw is given\n"
                "  --key black|green  the picture is drawn with a colour key (the panel and the loading picture:\n"
                "                     black 0x0000; the arrows: pure green 0x03E0): alpha 0 becomes the key and no\n"
@@ -128,7 +129,9 @@ void printNotes(const std::string& file, const InviteTextBytes& text) {
 
 // False when the text has errors; they are printed already.
 bool textSource(const Options& o, const Bytes& source, Bytes& plain) {
-    InviteTextBytes text = convertInviteText(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
+    std::string_view utf8(reinterpret_cast<const char*>(source.data()), source.size());
+    if (!readsAsText(o.in, utf8)) return false;
+    InviteTextBytes text = convertInviteText(utf8);
     printNotes(o.in, text);
     if (!text.ok()) return false;
     plain = std::move(text.bytes);

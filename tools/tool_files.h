@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resources/file_io.h"
+#include "resources/mazovia.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -80,6 +81,20 @@ int readInToOut(const BuildTool& tool, int argc, char** argv, InOut& files, Buff
     if (!checkOutputPath(files.out, {files.in}, error) || !readWholeFile(files.in, source, tool.limit, error))
         return tool.fail(error);
     return -1;
+}
+
+// A maker's UTF-8 file taken whole before its lines are read: a problem of the whole file is one line,
+// FILE: error: ..., and false; a BOM is left out of `text`, with a note.
+inline bool readsAsText(const std::string& file, std::string_view& text) {
+    if (const std::string problem = wholeTextProblem(text); !problem.empty()) {
+        std::fprintf(stderr, "%s: error: %s\n", file.c_str(), problem.c_str());
+        return false;
+    }
+    if (startsWithBom(text)) {
+        std::fprintf(stderr, "%s: note: starts with a BOM (a byte order mark), which is left out\n", file.c_str());
+        text.remove_prefix(BomBytes);
+    }
+    return true;
 }
 
 // Runs a tool's main: unfinished outputs are removed on Ctrl+C, whatever escapes ends in one line and exit 1, and

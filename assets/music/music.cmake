@@ -12,7 +12,8 @@ list(LENGTH LANTERN_OWN_MODULES own_module_count)
 if(own_module_count GREATER 1)
   message(FATAL_ERROR "${LANTERN_INVITATION}/music holds ${own_module_count} modules (${LANTERN_OWN_MODULES}): keep one")
 endif()
-add_executable(lantern-own-module ${CMAKE_CURRENT_LIST_DIR}/own_module.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
+add_executable(lantern-own-module ${CMAKE_CURRENT_LIST_DIR}/own_module.cpp ${CMAKE_CURRENT_LIST_DIR}/module_size.cpp
+  ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
 target_include_directories(lantern-own-module PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(lantern-own-module PRIVATE PkgConfig::OPENMPT)
 

@@ -1,27 +1,33 @@
 // lantern-own-module: takes a maker's own module in place of the composed music. Loads it with libopenmpt as the
-// program will, refuses one that starts silent, says how long it plays and where it loops to, and copies it to
-// DATA/MUSIC/LANTERN_.XM.
-// Usage: lantern-own-module IN.xm OUT.XM
+// program will (by its bytes, so a MOD, S3M or IT plays under the XM's name too), refuses one that starts silent,
+// warns of one cut inside its samples, says how long it plays and where it loops to, and copies it to
+// DATA/MUSIC/LANTERN_.XM. lantern-make runs it from lib/lantern.
+// Usage: lantern-own-module IN OUT.XM
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../tools/tool_files.h"
+#include "module_size.h"
 #include "sound/module_file.h"
 
 namespace {
 
 constexpr BuildTool tool{{"lantern-own-module"},
-                           "Usage: lantern-own-module IN.xm OUT.XM\n"
-                           "Checks that libopenmpt loads IN and that its first 10 seconds are not silent, prints its length\n"
-                           "and where it loops to, and copies it to OUT. libopenmpt's messages are shown as warnings.\n",
-                           "IN.xm and OUT.XM", LargestModuleFile};
+                           "Usage: lantern-own-module IN OUT.XM\n"
+                           "  or:  lantern-own-module --extensions\n"
+                           "Checks that libopenmpt loads IN (any format it plays) and that its first 10 seconds are not\n"
+                           "silent, prints its length and where it loops to, and copies it to OUT. libopenmpt's messages\n"
+                           "are shown as warnings, and so is a file shorter than its headers say. --extensions prints the\n"
+                           "file name endings of the formats libopenmpt plays.\n",
+                           "IN and OUT.XM", LargestModuleFile};
 
 // What is wrong with the module, in the form of the text's problems.
 int problem(const std::string& file, const std::string& message) {
@@ -75,7 +81,24 @@ std::string minutes(double s) {
     return text;
 }
 
+// A module shorter than its own headers say plays the missing sound as silence.
+void warnIfCut(const std::string& file, const std::vector<std::uint8_t>& bytes) {
+    const std::optional<std::uint64_t> size = moduleSize(bytes);
+    if (size && *size > bytes.size())
+        std::fprintf(stderr, "%s: warning: cut inside its samples: the file is %zu bytes, its headers ask for %llu "
+                     "(the missing sound plays as silence)\n", file.c_str(), bytes.size(),
+                     static_cast<unsigned long long>(*size));
+}
+
+int printExtensions() {
+    std::string line;
+    for (const std::string& e : openmpt::get_supported_extensions()) line += (line.empty() ? "" : " ") + e;
+    std::puts(line.c_str());
+    return 0;
+}
+
 int ownModule(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--extensions") return printExtensions();
     InOut files;
     std::vector<std::uint8_t> bytes;
     if (int r = readInToOut(tool, argc, argv, files, bytes); r >= 0) return r;
@@ -84,6 +107,7 @@ int ownModule(int argc, char** argv) {
         std::ostringstream log;
         openmpt::module m(bytes, log);
         printWarnings(in, log.str() + "\n" + m.get_metadata("warnings"));
+        warnIfCut(in, bytes);
         const double length = m.get_duration_seconds();
         if (!(length > 0)) return problem(in, "plays for no time at all");
         constexpr int Heard = 10;

@@ -1,8 +1,11 @@
 // lantern-credits: checks the credits a group prints at the end (text/credits.txt: three lines of UTF-8) and
 // writes them to DATA/CREDITS.TXT with plain line feeds. Used by the build (cmake/data.cmake).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../tools/tool_files.h"
@@ -18,12 +21,16 @@ struct Checker {
     const std::string& file;
     bool failed = false;
 
+    void note(const char* kind, std::size_t line, std::size_t column, const std::string& message) {
+        std::fprintf(stderr, "%s:%zu:%zu: %s: %s\n", file.c_str(), line, column, kind, message.c_str());
+    }
     void error(std::size_t line, std::size_t column, const std::string& message) {
-        std::fprintf(stderr, "%s:%zu:%zu: error: %s\n", file.c_str(), line, column, message.c_str());
+        note("error", line, column, message);
         failed = true;
     }
 
-    void checkLine(const std::string& text, std::size_t line) {
+    // The characters of the text's rules: the film's closing card and the page draw the credits in the font.
+    void checkLine(std::string_view text, std::size_t line) {
         std::size_t column = 0;
         for (std::size_t at = 0; at < text.size(); ++column) {
             char32_t c = 0;
@@ -32,7 +39,13 @@ struct Checker {
                 ++at;
                 continue;
             }
-            if (c < 0x20 || c == 0x7F) error(line, column + 1, "a control character; a credit is one line of text");
+            const std::optional<std::uint8_t> byte = mazoviaByte(c);
+            if (c < 0x20 || c == 0x7F)
+                error(line, column + 1, "a control character; a credit is one line of text");
+            else if (!byte)
+                error(line, column + 1, describeChar(c) + ": the font has no such character");
+            else if (*byte != ' ' && drawnBlank(*byte))
+                note("warning", line, column + 1, describeChar(c) + " is drawn as a blank cell");
         }
         if (column > LongestCredit)
             error(line, LongestCredit + 1, "the line is " + std::to_string(column) + " characters, over " +
@@ -43,7 +56,8 @@ struct Checker {
 constexpr BuildTool tool{{"lantern-credits"},
                            "Usage: lantern-credits CREDITS.txt OUT\n"
                            "Checks the three credit lines the invitation prints at the end (UTF-8, at most 79 characters\n"
-                           "each) and writes them to OUT; every problem is named as FILE:LINE:COLUMN: error: ...\n",
+                           "each, the characters the font draws, as in the text) and writes them to OUT, without a BOM;\n"
+                           "every problem is named as FILE:LINE:COLUMN: error: ..., one of the whole file as FILE: error: ...\n",
                            "CREDITS.txt and OUT", LargestTextSource};
 
 int credits(int argc, char** argv) {
@@ -51,13 +65,15 @@ int credits(int argc, char** argv) {
     std::string source;
     if (int r = readInToOut(tool, argc, argv, files, source); r >= 0) return r;
     const std::string& in = files.in;
+    std::string_view text = source;
+    if (!readsAsText(in, text)) return 1;
 
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < source.size();) {
-        std::size_t end = source.find('\n', at);
-        if (end == std::string::npos) end = source.size();
-        std::string line = source.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back(line);
         at = end + 1;
     }
@@ -69,10 +85,10 @@ int credits(int argc, char** argv) {
                         "; the invitation prints three credit lines");
     if (check.failed) return 1;
 
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
+    std::string out;
+    for (std::string_view line : lines) (out += line) += '\n';
     std::string error;
-    return writeWholeFile(files.out, text.data(), text.size(), {in}, error) ? 0 : tool.fail(error);
+    return writeWholeFile(files.out, out.data(), out.size(), {in}, error) ? 0 : tool.fail(error);
 }
 
 }  // namespace

@@ -172,6 +172,26 @@ bool drawnBlank(std::uint8_t byte) {
     return byte == 0x95 || byte == 0xA0 || byte == 0xA1 || byte == 0xA5 || !mazoviaChar(byte);
 }
 
+bool startsWithBom(std::string_view text) { return text.substr(0, BomBytes) == "\xEF\xBB\xBF"; }
+
+std::string wholeTextProblem(std::string_view text) {
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c;
+        if (!nextUtf8Char(text, at, c)) {
+            char where[64];
+            std::snprintf(where, sizeof where, "line %zu has the byte 0x%02X", line,
+                          static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
+            return std::string("not UTF-8 (") + where + "): save it as UTF-8";
+        }
+        if (c == U'\r' && (at == text.size() || text[at] != '\n'))
+            return "CR line ends (line " + std::to_string(line) +
+                   " ends with a carriage return alone): save it with LF or CR LF line ends";
+        line += c == U'\n';
+    }
+    return {};
+}
+
 std::string describeChar(char32_t c) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
@@ -189,7 +209,7 @@ InviteTextBytes convertInviteText(std::string_view utf8) {
     PageLayout layout(result);
     std::size_t line = 1, column = 1;
     std::size_t at = 0;
-    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+    if (startsWithBom(utf8)) at = BomBytes;
     while (at < utf8.size()) {
         char32_t c;
         if (!nextUtf8Char(utf8, at, c)) {

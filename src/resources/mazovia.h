@@ -48,6 +48,15 @@ struct InviteTextBytes {
 // it with zero bytes to its 2000-byte boundary. Every problem is reported, not the first alone.
 InviteTextBytes convertInviteText(std::string_view utf8);
 
+// What keeps a maker's UTF-8 file from being read line by line, said once for the whole file rather than at every
+// letter: "not UTF-8: save it as UTF-8" (an editor saved it in another code page) or "CR line ends: ..." (a
+// carriage return alone ends a line). Empty when the file reads. A BOM at the start is no such problem: the
+// readers leave it out (see startsWithBom).
+std::string wholeTextProblem(std::string_view text);
+// Whether the text starts with the UTF-8 byte order mark some editors write.
+bool startsWithBom(std::string_view text);
+constexpr std::size_t BomBytes = 3;
+
 // "U+00E7 'ç'": a character's code and, unless it is a control, its UTF-8 bytes as written.
 std::string describeChar(char32_t c);
 

@@ -44,11 +44,17 @@ bool readPng(const std::string& path, RgbaImage& image, std::string& error, int 
     // a PNG of the largest picture, stored without compression, is well under this
     constexpr std::size_t LargestPngFile = std::size_t(16) << 20;
     if (!readWholeFile(path, file, LargestPngFile, error)) return false;
+    // one line for a file that is no picture at all, whatever libpng stumbles on first
+    const std::string notPng = path + ": not a PNG file, or cut short";
+    if (!looksLikePng(file)) {
+        error = notPng;
+        return false;
+    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) {
-        error = path + ": " + png.message;
+        error = notPng + " (libpng: " + png.message + ")";
         return false;
     }
     auto refuse = [&](std::string why) {
@@ -71,7 +77,7 @@ bool readPng(const std::string& path, RgbaImage& image, std::string& error, int 
     image.height = static_cast<int>(png.height);
     image.rgba.assign(PNG_IMAGE_SIZE(png), 0);
     if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-        error = path + ": " + png.message;
+        error = notPng + " (libpng: " + png.message + ")";
         png_image_free(&png);
         return false;
     }
