@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 const Types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.css': 'text/css', '.json': 'application/json',
 };
 
 // Serves folder on a free port; resolves to { url, requested, close }, requested being every path asked for.

@@ -299,9 +299,10 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     })), 'the music plays again');
     assert.deepEqual(errors, []);
 
-    // The site is the page and what it loads, nothing else.
+    // The site is the page and what it loads, nothing else (beside the project's studio, a page of its own).
     const files = readdirSync(site, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
-      .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`);
+      .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`)
+      .filter(file => file !== '/studio.html' && !file.startsWith('/studio/'));
     const preview = `/${await page.getAttribute('meta[property="og:image"]', 'content')}`;
     assert.deepEqual(files.filter(file => ![ '/index.html', preview ].includes(file) && !requested.includes(file)), []);
     assert.ok(files.includes(preview), `the link preview ${preview} is in the site`);

@@ -1,0 +1,109 @@
+// The studio (studio.html) in Chromium: the maker's edits checked by the same code lantern-make runs, with the
+// same messages, and kept in the browser's storage. Needs the site (scripts/build-web.sh) and the desktop build.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from './server.mjs';
+
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const build = resolve(root, process.env.BUILD_DIR ?? 'build');
+const site = join(root, 'build-web/site');
+const { chromium } = createRequire(join(root, 'web/package.json'))('playwright-core');
+const sampleText = readFileSync(join(root, 'assets/text/invite.txt'), 'utf8');
+
+let work, browser, server;
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'lantern-studio-'));
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  server = await serve(site);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function openStudio(device = { viewport: { width: 1280, height: 800 } }) {
+  const context = await browser.newContext(device);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', error => errors.push(error.message));
+  page.on('request', request => {
+    if (!request.url().startsWith(server.url)) errors.push(`fetched ${request.url()}`);
+  });
+  await page.goto(`${server.url}studio.html`);
+  await page.waitForSelector('body[data-ready]');
+  return { page, errors, close: () => context.close() };
+}
+
+// A file of the folder as the studio keeps it in IndexedDB.
+function keptFile(page, path) {
+  return page.evaluate(path => new Promise((resolve, reject) => {
+    const open = indexedDB.open('lantern-studio');
+    open.onsuccess = () => {
+      const get = open.result.transaction('work').objectStore('work').get('current');
+      get.onsuccess = () => resolve(new TextDecoder().decode(get.result.files[path]));
+      get.onerror = () => reject(get.error);
+    };
+  }), path);
+}
+
+// What lantern-make says of a folder file, by the tool it runs for it; the folder's own path left out.
+function makersLines(path, contents, tool) {
+  const folder = mkdtempSync(join(work, 'folder-'));
+  mkdirSync(join(folder, 'text'), { recursive: true });
+  writeFileSync(join(folder, path), contents);
+  const run = spawnSync(join(build, tool[0]), [...tool.slice(1), join(folder, path), join(folder, 'out')],
+    { encoding: 'utf8' });
+  return run.stderr.split('\n').filter(Boolean).map(line => line.replace(`${folder}/`, ''));
+}
+
+const problemLines = page => page.$$eval('#page-problems li button', items => items.map(i => i.textContent));
+
+test("the text's mistakes, as the maker types them, with lantern-pack's messages beside their lines", async () => {
+  const { page, errors, close } = await openStudio();
+  const mistakes = [
+    ['a long line', 'x'.repeat(85)],
+    ['a missing character and blank cells', 'Cena: 20 € {za} Ćmę'],
+    ['a tab', 'a\tb'],
+  ];
+  const original = await page.inputValue('#page-text');
+  assert.equal(original, sampleText.split('\f')[0]);
+  for (const [name, line] of mistakes) {
+    await page.fill('#page-text', `${line}\n${original}`);
+    const expected = makersLines('text/invite.txt', `${line}\n${sampleText}`, ['lantern-pack']);
+    assert.ok(expected.length > 0, name);
+    assert.deepEqual(await problemLines(page), expected, name);
+    const notes = await page.$$eval('#page-notes div', divs => divs.map(d => d.title));
+    assert.deepEqual(notes, [expected.join('\n')], `${name}: one note beside line 1`);
+  }
+  await page.fill('#page-text', original);
+  assert.deepEqual(await problemLines(page), []);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a page typed into is kept in the folder file and comes back after a reload', async () => {
+  const { page, errors, close } = await openStudio();
+  await page.click('#page-buttons button:nth-child(3)');
+  await page.click('#page-text');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.type('Nowa linia na stronie 3.\n');
+  const pages = sampleText.split('\f');
+  pages[2] = `Nowa linia na stronie 3.\n${pages[2]}`;
+  await page.waitForTimeout(400);
+  assert.equal(await keptFile(page, 'text/invite.txt'), pages.join('\f'));
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  assert.equal(await page.getAttribute('#page-buttons button:nth-child(3)', 'aria-pressed'), 'true');
+  assert.equal(await page.inputValue('#page-text'), pages[2]);
+  assert.deepEqual(errors, []);
+  await close();
+});

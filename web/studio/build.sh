@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the studio (studio.html, the page that makes an invitation in the browser) into a site folder: its page,
+# scripts and checks (the maker's C++ checks compiled with emscripten in build-web/studio, or STUDIO_BUILD_DIR)
+# and the sample invitation folder it starts from.
+#
+#   web/studio/build.sh --out DIR [--sample FOLDER]
+#     --out DIR        the site folder: studio.html and studio/ go there
+#     --sample FOLDER  the invitation folder to start from (default: the project's assets/)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+out= sample=$root/assets
+while [ $# -gt 0 ]; do
+  case $1 in
+    --out|--sample)
+      [ $# -ge 2 ] || { echo "studio: $1 needs a folder" >&2; exit 2; }
+      if [ "$1" = --out ]; then out=$2; else sample=$2; fi
+      shift 2 ;;
+    -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "studio: unknown argument $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+[ -n "$out" ] || { echo "studio: needs --out DIR (see --help)" >&2; exit 2; }
+[ -f "$sample/text/invite.txt" ] || { echo "studio: $sample is not an invitation folder (no text/invite.txt)" >&2; exit 1; }
+command -v emcmake >/dev/null || { echo "studio: emcmake is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
+
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+build=$(cd "$root" && realpath -m "${STUDIO_BUILD_DIR:-build-web/studio}")
+log=$build/build.log
+mkdir -p "$build"
+emcmake cmake -S "$root/web/studio" -B "$build" > "$log" 2>&1 || { cat "$log"; exit 1; }
+jobs=$(nproc)
+cmake --build "$build" -j"$(( jobs < 8 ? jobs : 8 ))" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+
+rm -rf "$out/studio"
+mkdir -p "$out/studio/sample"
+cp "$root/web/studio/studio.html" "$out/"
+cp "$root/web/studio"/{studio,folder,store}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
+  "$build/studio-checks.wasm" "$out/studio/"
+# The sample: the files an invitation folder holds, listed for the page to fetch.
+(cd "$sample" && find text gfx music -type f \( -name '*.txt' -o -name '*.png' -o -iname '*.xm' -o -iname '*.mod' \
+   -o -iname '*.s3m' -o -iname '*.it' \) 2>/dev/null | LC_ALL=C sort) > "$build/sample-files"
+while IFS= read -r f; do mkdir -p "$out/studio/sample/$(dirname "$f")"; cp "$sample/$f" "$out/studio/sample/$f"; done < "$build/sample-files"
+node -e 'const fs = require("fs"); const names = fs.readFileSync(process.argv[1], "utf8").split("\n").filter(Boolean);
+  fs.writeFileSync(process.argv[2], JSON.stringify(names) + "\n");' "$build/sample-files" "$out/studio/sample/files.json"

@@ -1,0 +1,72 @@
+// The invitation folder as the studio holds it: file paths (as lantern-make names them) to bytes, and the views
+// the studio edits (the text's pages, the caption lines) read from and written back into those files.
+export const TextFile = 'text/invite.txt';
+export const CaptionsFile = 'text/captions.txt';
+export const CreditsFile = 'text/credits.txt';
+export const PageCount = 12;
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder('utf-8', { fatal: false, ignoreBOM: true });
+
+export const textOf = bytes => decoder.decode(bytes ?? new Uint8Array());
+export const bytesOf = text => encoder.encode(text);
+
+// The pages of the text, split at its form feeds; each page is the text after its form feed, so a page's first
+// line is the rest of the form feed's line. Pages past the last form feed are empty.
+export function splitPages(text) {
+  const pages = text.split('\f');
+  while (pages.length < PageCount) pages.push('');
+  return pages;
+}
+
+export const joinPages = pages => pages.join('\f');
+
+// The line of the file that a page's first line is on (1-based).
+export function firstLineOfPage(pages, index) {
+  let line = 1;
+  for (let k = 0; k < index; ++k) line += pages[k].split('\n').length - 1;
+  return line;
+}
+
+// Which page (0-based) a line of the file (1-based) belongs to.
+export function pageOfLine(pages, line) {
+  for (let k = pages.length - 1; k > 0; --k) if (firstLineOfPage(pages, k) <= line) return k;
+  return 0;
+}
+
+// A caption line: "x,y | text" or "| text" (centred); '#' lines and blank lines are no caption.
+const CaptionLine = /^\s*(?:(-?\d+)\s*,\s*(-?\d+)\s*)?\|\s?(.*)$/;
+
+const isCaption = line => line.trim() !== '' && !line.startsWith('#');
+
+// The caption lines of the source, in order: { line (0-based index into lines), x, y, centred, text }.
+export function captionsOf(source) {
+  const lines = source.split('\n');
+  const list = [];
+  lines.forEach((raw, index) => {
+    const line = raw.replace(/\r$/, '');
+    if (!isCaption(line)) return;
+    const m = CaptionLine.exec(line);
+    if (!m) list.push({ line: index, x: '', y: '', centred: false, text: line });
+    else list.push({ line: index, x: m[1] ?? '', y: m[2] ?? '', centred: m[1] === undefined, text: m[3] });
+  });
+  return list;
+}
+
+export function captionLine({ x, y, centred, text }) {
+  return centred ? `| ${text}` : `${x},${y} | ${text}`;
+}
+
+// The source with caption `index` (0-based) written anew; a caption past the last is a new line at the end.
+export function setCaption(source, index, caption) {
+  const lines = source.split('\n');
+  const list = captionsOf(source);
+  const crlf = lines.length > 0 && lines[0].endsWith('\r') ? '\r' : '';
+  if (index < list.length) {
+    lines[list[index].line] = captionLine(caption) + crlf;
+  } else {
+    const end = lines.length > 0 && lines[lines.length - 1] === '' ? lines.length - 1 : lines.length;
+    lines.splice(end, 0, captionLine(caption) + crlf);
+  }
+  return lines.join('\n');
+}

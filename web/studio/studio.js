@@ -1,0 +1,332 @@
+// The studio page: an invitation folder edited in the browser, checked as the maker types by lantern-make's own
+// checks (compiled to WebAssembly), kept in the browser's storage.
+import loadChecks from './studio-checks.js';
+import {
+  CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, joinPages, pageOfLine,
+  setCaption, splitPages, textOf,
+} from './folder.js';
+import { forgetWork, loadWork, saveWork } from './store.js';
+
+const SiteFile = 'text/site.txt';
+const CaptionCount = 9, CreditCount = 3;
+const $ = id => document.getElementById(id);
+
+let checks;
+let work = { files: {}, view: { tab: 'text', page: 0 } };
+
+function setStatus(polish, english) {
+  $('status').innerHTML = '';
+  $('status').append(polish, ' ', Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: english }));
+}
+
+const fileText = path => textOf(work.files[path]);
+function setFileText(path, text) {
+  work.files[path] = bytesOf(text);
+  keep();
+}
+
+// Written a moment after the last change, and at once when the page is hidden.
+let keepTimer = 0;
+function keep() {
+  clearTimeout(keepTimer);
+  keepTimer = setTimeout(() => saveWork(work).catch(e => console.error('studio: cannot keep the work:', e)), 150);
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden' && keepTimer) saveWork(work).catch(() => {});
+});
+
+function problemItem(problem, onSelect) {
+  const li = document.createElement('li');
+  li.className = problem.kind;
+  if (onSelect) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = problem.text;
+    button.addEventListener('click', () => onSelect(problem));
+    li.append(button);
+  } else {
+    li.textContent = problem.text;
+  }
+  return li;
+}
+
+// --- the text's pages -----------------------------------------------------------------------------------------
+
+function textProblems() {
+  return JSON.parse(checks.checkText(TextFile, fileText(TextFile)));
+}
+
+function renderPageButtons(pages, problems) {
+  const box = $('page-buttons');
+  box.innerHTML = '';
+  for (let k = 0; k < PageCount; ++k) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = `${k + 1}`;
+    const bad = problems.some(p => p.kind === 'error' && pageOfLine(pages, p.line) === k);
+    button.setAttribute('aria-label', `Strona ${k + 1}${bad ? ', z błędami' : ''} (page ${k + 1}${bad ? ', with errors' : ''})`);
+    button.setAttribute('aria-pressed', String(k === work.view.page));
+    button.classList.toggle('has-error', bad);
+    button.addEventListener('click', () => openPage(k));
+    box.append(button);
+  }
+}
+
+// Each problem beside its line, and all of the page's in the list below.
+function renderTextProblems() {
+  const pages = splitPages(fileText(TextFile));
+  const problems = textProblems();
+  renderPageButtons(pages, problems);
+  const page = work.view.page, first = firstLineOfPage(pages, page);
+  const mine = problems.filter(p => pageOfLine(pages, p.line) === page);
+  const others = problems.length - mine.length;
+  const list = $('page-problems');
+  list.innerHTML = '';
+  for (const p of mine) list.append(problemItem(p, () => selectLineColumn(p.line - first, p.column)));
+  if (others > 0) {
+    const li = document.createElement('li');
+    li.textContent = `Inne strony: ${others} · other pages: ${others}`;
+    list.append(li);
+  }
+  placeNotes(mine, first);
+}
+
+// One note a line, the worst problem first; the whole of them in its tooltip.
+function placeNotes(problems, first) {
+  const area = $('page-text'), notes = $('page-notes');
+  const line = parseFloat(getComputedStyle(area).lineHeight) || 16;
+  const top = parseFloat(getComputedStyle(area).paddingTop) || 0;
+  const byLine = new Map();
+  for (const p of problems) byLine.set(p.line, [...(byLine.get(p.line) ?? []), p]);
+  notes.innerHTML = '';
+  for (const [at, here] of byLine) {
+    here.sort((a, b) => (a.kind === 'error' ? 0 : 1) - (b.kind === 'error' ? 0 : 1));
+    const note = document.createElement('div');
+    note.className = here[0].kind;
+    note.textContent = here.map(p => p.text.replace(/^[^:]*:\d+:\d+: /, `${p.column}: `)).join(' · ');
+    note.title = here.map(p => p.text).join('\n');
+    note.style.top = `${top + (at - first) * line - area.scrollTop + 1}px`;
+    notes.append(note);
+  }
+}
+
+function selectLineColumn(lineIndex, column) {
+  const area = $('page-text');
+  const lines = area.value.split('\n');
+  let at = 0;
+  for (let k = 0; k < lineIndex && k < lines.length; ++k) at += lines[k].length + 1;
+  at += Math.min(Array.from(lines[lineIndex] ?? '').slice(0, column - 1).join('').length, (lines[lineIndex] ?? '').length);
+  area.focus();
+  area.setSelectionRange(at, at);
+}
+
+function openPage(k) {
+  work.view.page = k;
+  $('page-text').value = splitPages(fileText(TextFile))[k];
+  $('page-text').scrollTop = 0;
+  renderTextProblems();
+  keep();
+}
+
+$('page-text').addEventListener('input', () => {
+  const pages = splitPages(fileText(TextFile));
+  pages[work.view.page] = $('page-text').value;
+  setFileText(TextFile, joinPages(pages));
+  renderTextProblems();
+});
+$('page-text').addEventListener('scroll', () => renderTextProblems());
+
+// --- captions, credits, the site's title ----------------------------------------------------------------------
+
+function input(type, value, label, onInput) {
+  const element = Object.assign(document.createElement('input'), { type, value });
+  element.setAttribute('aria-label', label);
+  element.addEventListener('input', () => onInput(element));
+  return element;
+}
+
+function renderCaptions() {
+  const list = $('captions');
+  list.innerHTML = '';
+  const captions = captionsOf(fileText(CaptionsFile));
+  for (let k = 0; k < CaptionCount; ++k) {
+    const caption = captions[k] ?? { x: '', y: '', centred: true, text: '' };
+    const change = () => {
+      setFileText(CaptionsFile, setCaption(fileText(CaptionsFile), k, {
+        x: x.value, y: y.value, centred: centred.checked, text: text.value,
+      }));
+      x.disabled = y.disabled = centred.checked;
+    };
+    const n = k + 1;
+    const text = input('text', caption.text, `Podpis ${n}: tekst (caption ${n}: text)`, change);
+    text.className = 'text';
+    const x = input('number', caption.x, `Podpis ${n}: x`, change);
+    const y = input('number', caption.y, `Podpis ${n}: y`, change);
+    const centred = input('checkbox', '', `Podpis ${n}: na środku (centred)`, change);
+    centred.checked = caption.centred;
+    x.disabled = y.disabled = caption.centred;
+    const centredLabel = document.createElement('label');
+    centredLabel.append(centred, 'na środku', Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: 'centred' }));
+    const row = Object.assign(document.createElement('div'), { className: 'row' });
+    row.append(text, 'x', x, 'y', y, centredLabel);
+    const li = document.createElement('li');
+    li.append(row);
+    list.append(li);
+  }
+}
+
+function renderCredits() {
+  const list = $('credits');
+  list.innerHTML = '';
+  const lines = fileText(CreditsFile).replace(/\n$/, '').split('\n');
+  const fields = [];
+  for (let k = 0; k < CreditCount; ++k) {
+    const field = input('text', (lines[k] ?? '').replace(/\r$/, ''), `Wiersz ${k + 1} (line ${k + 1})`, () =>
+      setFileText(CreditsFile, fields.map(f => f.value).join('\n') + '\n'));
+    fields.push(field);
+    const li = document.createElement('li');
+    li.append(field);
+    list.append(li);
+  }
+}
+
+// text/site.txt: "title: ..." and "description: ..." lines.
+function siteFields() {
+  const fields = {};
+  for (const line of fileText(SiteFile).split('\n')) {
+    const m = /^(title|description):\s?(.*?)\r?$/.exec(line);
+    if (m) fields[m[1]] = m[2];
+  }
+  return fields;
+}
+
+function writeSite() {
+  const title = $('site-title').value, description = $('site-description').value.replace(/\s*\n\s*/g, ' ');
+  setFileText(SiteFile, `title: ${title}\n` + (description ? `description: ${description}\n` : ''));
+}
+$('site-title').addEventListener('input', writeSite);
+$('site-description').addEventListener('input', writeSite);
+
+function renderSite() {
+  const fields = siteFields();
+  $('site-title').value = fields.title ?? '';
+  $('site-description').value = fields.description ?? '';
+}
+
+// --- tabs -----------------------------------------------------------------------------------------------------
+
+const tabs = [...document.querySelectorAll('[role=tab]')];
+function openTab(name, focus = false) {
+  work.view.tab = name;
+  for (const tab of tabs) {
+    const on = tab.id === `tab-${name}`;
+    tab.setAttribute('aria-selected', String(on));
+    tab.tabIndex = on ? 0 : -1;
+    $(tab.getAttribute('aria-controls')).hidden = !on;
+    if (on && focus) tab.focus();
+  }
+  keep();
+}
+for (const tab of tabs) {
+  tab.addEventListener('click', () => openTab(tab.id.slice(4)));
+  tab.addEventListener('keydown', event => {
+    const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+    if (!step) return;
+    const next = tabs[(tabs.indexOf(tab) + step + tabs.length) % tabs.length];
+    openTab(next.id.slice(4), true);
+    event.preventDefault();
+  });
+}
+
+// --- starting points ------------------------------------------------------------------------------------------
+
+function renderAll() {
+  openTab(work.view.tab ?? 'text');
+  openPage(Math.min(work.view.page ?? 0, PageCount - 1));
+  renderCaptions();
+  renderCredits();
+  renderSite();
+}
+
+async function startFromSample() {
+  const names = await (await fetch('studio/sample/files.json')).json();
+  const files = {};
+  await Promise.all(names.map(async name => {
+    files[name] = new Uint8Array(await (await fetch(`studio/sample/${name}`)).arrayBuffer());
+  }));
+  work = { files, view: { tab: 'text', page: 0 } };
+  renderAll();
+  await saveWork(work);
+  setStatus('Przykładowe zaproszenie.', 'The sample invitation.');
+}
+
+// Files of a dropped or chosen folder, by their path inside it; its out/ (what lantern-make made) is left out.
+async function startFromFiles(entries) {
+  const files = {};
+  for (const { path, file } of entries) {
+    if (path.startsWith('out/') || path.split('/').some(part => part.startsWith('.'))) continue;
+    files[path] = new Uint8Array(await file.arrayBuffer());
+  }
+  if (!files[TextFile]) {
+    setStatus(`W folderze nie ma ${TextFile}.`, `The folder has no ${TextFile}.`);
+    return;
+  }
+  work = { files, view: { tab: 'text', page: 0 } };
+  renderAll();
+  await saveWork(work);
+  setStatus(`Otwarto folder (${Object.keys(files).length} plików).`, `Folder opened (${Object.keys(files).length} files).`);
+}
+
+$('open-folder').addEventListener('change', event => {
+  const chosen = [...event.target.files].map(file => ({ path: file.webkitRelativePath.replace(/^[^/]*\//, ''), file }));
+  startFromFiles(chosen);
+  event.target.value = '';
+});
+
+function entryFiles(entry, prefix, out) {
+  if (entry.isFile) return new Promise(done => entry.file(file => { out.push({ path: prefix + entry.name, file }); done(); }, done));
+  const reader = entry.createReader();
+  return new Promise(done => {
+    const more = () => reader.readEntries(async batch => {
+      if (batch.length === 0) return done();
+      for (const child of batch) await entryFiles(child, `${prefix}${entry.name}/`, out);
+      more();
+    }, done);
+    more();
+  });
+}
+
+document.addEventListener('dragover', event => event.preventDefault());
+document.addEventListener('drop', async event => {
+  const entry = [...event.dataTransfer.items].map(item => item.webkitGetAsEntry?.()).find(e => e?.isDirectory);
+  if (!entry) return;
+  event.preventDefault();
+  const found = [];
+  await entryFiles(entry, '', found);
+  startFromFiles(found.map(({ path, file }) => ({ path: path.replace(/^[^/]*\//, ''), file })));
+});
+
+$('start-sample').addEventListener('click', () => startFromSample());
+$('start-over').addEventListener('click', async () => {
+  if (!confirm('Zacząć od nowa? Zmiany zostaną utracone. (Start over? Your changes will be lost.)')) return;
+  await forgetWork();
+  await startFromSample();
+});
+
+async function start() {
+  checks = await loadChecks({ locateFile: name => `studio/${name}` });
+  const kept = await loadWork().catch(() => undefined);
+  if (kept?.files?.[TextFile]) {
+    work = kept;
+    renderAll();
+    setStatus('Wczytano zapisaną pracę.', 'Your saved work is back.');
+  } else {
+    await startFromSample();
+  }
+  document.body.dataset.ready = '1';
+}
+
+start().catch(error => {
+  console.error('studio:', error);
+  setStatus('Studio nie ruszyło.', `The studio did not start: ${error.message}`);
+});
