@@ -62,6 +62,23 @@ if(EXISTS ${invite_source})
   list(APPEND LANTERN_DATA_FILES ${LANTERN_DATA_DIR}/INVITE.PAK)
 endif()
 
+# The captions and the site's title and description, checked and written as DATA holds them (UTF-8); a DATA
+# without them shows the built-in captions and the site takes the default title.
+foreach(pair "captions.txt;CAPTIONS.TXT;--captions" "site.txt;SITE.TXT;--site")
+  list(GET pair 0 source_name)
+  list(GET pair 1 data_name)
+  list(GET pair 2 option)
+  set(source ${LANTERN_INVITATION}/text/${source_name})
+  if(EXISTS ${source})
+    add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/${data_name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${LANTERN_DATA_DIR}
+      COMMAND lantern-pack ${option} ${source} ${LANTERN_DATA_DIR}/${data_name}
+      DEPENDS ${source} lantern-pack
+      COMMENT "Checking text/${source_name} for ${data_name}" VERBATIM)
+    list(APPEND LANTERN_DATA_FILES ${LANTERN_DATA_DIR}/${data_name})
+  endif()
+endforeach()
+
 # The credits printed at the end; a DATA without them prints the shipped lines.
 add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)

@@ -11,8 +11,9 @@ function(lantern_sources variable)
   set(${variable} ${found} PARENT_SCOPE)
 endfunction()
 
-# The makers' formats (libpng, zlib): what the tools read and write, never the show.
-set(LANTERN_FORMATS_SOURCES pack mazovia png_file image_convert)
+# The makers' formats (libpng, zlib): what the tools read and write, never the show. The UTF-8 text sources and
+# their Mazovia bytes are the show's too: it reads DATA's captions file as the maker's tool checks it.
+set(LANTERN_FORMATS_SOURCES pack png_file image_convert site_text)
 list(TRANSFORM LANTERN_FORMATS_SOURCES REPLACE "(.+)" "${LANTERN_SRC}/resources/\\1.cpp")
 
 # The mixer (libopenmpt): the sound kit of the desktop and headless platforms.

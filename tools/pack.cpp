@@ -1,5 +1,5 @@
 // lantern-pack: makes the packed DATA files from a maker's sources: a PNG picture, the UTF-8 invitation
-// text, or any file as it is.
+// text, or any file as it is; and the checked captions and site lines DATA holds as UTF-8.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "resources/captions.h"
 #include "resources/depack.h"
 #include "resources/image_convert.h"
 #include "resources/mazovia.h"
 #include "resources/pack.h"
 #include "resources/png_file.h"
+#include "resources/site_text.h"
 #include "tool_files.h"
 
 namespace {
@@ -31,6 +33,10 @@ void usage(std::FILE* out) {
                "                     opaque pixel lands on it. Without --key alpha 0 shows black, with a warning.\n"
                "  --size WxH         refuse a picture of another size\n"
                "  --raw              pack IN as it is, whatever it holds\n"
+               "  --captions         IN is the photo captions (text/captions.txt): check them and write OUT, DATA's\n"
+               "                     CAPTIONS.TXT (UTF-8, not packed)\n"
+               "  --site             IN is the site's title and description (text/site.txt): check them and write\n"
+               "                     OUT, DATA's SITE.TXT (UTF-8, not packed)\n"
                "  -q, --quiet        no summary line (warnings are still shown)\n"
                "  -h, --help         show this help\n"
                "The output is written whole or not at all; an output that is the input, a directory, a pipe or a\n"
@@ -54,6 +60,7 @@ struct Options {
     std::optional<ColourKey> key;
     int width = 0, height = 0;
     bool raw = false, quiet = false;
+    bool captions = false, site = false;  // a checked UTF-8 source, written as DATA holds it
 };
 
 // Returns 0 to go on, -1 after --help, else the exit code of a usage error.
@@ -67,6 +74,10 @@ int parseOptions(int argc, char** argv, Options& o) {
             return -1;
         } else if (a == "--raw") {
             o.raw = true;
+        } else if (a == "--captions") {
+            o.captions = true;
+        } else if (a == "--site") {
+            o.site = true;
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
         } else if (a == "--key" && hasValue) {
@@ -83,6 +94,8 @@ int parseOptions(int argc, char** argv, Options& o) {
         }
     }
     if (files.size() != 2) return tool.usageError("needs IN and OUT.PAK (see --help)");
+    if (o.captions + o.site + o.raw > 1 || ((o.captions || o.site) && (o.key || o.width > 0)))
+        return tool.usageError("--captions, --site and --raw each take IN alone, without --key or --size");
     o.in = files[0];
     o.out = files[1];
     return 0;
@@ -138,11 +151,26 @@ bool textSource(const Options& o, const Bytes& source, Bytes& plain) {
     return true;
 }
 
+// Every problem in line order; the checked lines written as DATA holds them unless there is an error.
+template <typename Checked>
+int writeChecked(const Options& o, const Checked& checked) {
+    for (const captions::Problem& p : checked.problems) std::fprintf(stderr, "%s\n", captions::describe(o.in, p).c_str());
+    if (!checked.ok()) return ToolFailure;
+    const std::string text = dataForm(checked);
+    std::string error;
+    return writeWholeFile(o.out, text.data(), text.size(), {o.in}, error) ? 0 : tool.fail(error);
+}
+
 int packTool(int argc, char** argv) {
     Options o;
     if (int r = parseOptions(argc, argv, o)) return r < 0 ? 0 : r;
     std::string error;
     if (!checkOutputPath(o.out, {o.in}, error)) return tool.fail(error);
+    if (o.captions || o.site) {
+        std::string source;
+        if (!readWholeFile(o.in, source, LargestTextSource, error)) return tool.fail(error);
+        return o.captions ? writeChecked(o, captions::check(source)) : writeChecked(o, site_text::check(source));
+    }
 
     Bytes source;
     if (!readWholeFile(o.in, source, LargestInputFile, error)) return tool.fail(error);

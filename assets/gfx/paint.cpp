@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../text/captions.h"
+#include "resources/captions.h"
 #include "lettering.h"
 #include "output.h"
 #include "photos.h"

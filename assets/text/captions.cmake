@@ -1,9 +1,12 @@
 # Checks the photo captions (the invitation's text/captions.txt) and makes the program's built-in caption table
-# from them, again whenever the source or the generator changes. The table is compiled into lantern-core.
+# from them, again whenever the source or the generator changes. The table is compiled into lantern-core and
+# shown for a DATA without CAPTIONS.TXT.
 set(LANTERN_CAPTION_SOURCE ${LANTERN_INVITATION}/text/captions.txt)
 set(LANTERN_CAPTION_TABLE ${CMAKE_BINARY_DIR}/generated/caption_table.cpp)
 
+# It runs before lantern-core is built, so it takes the show's caption reader as sources of its own.
 add_executable(lantern-caption-table ${CMAKE_CURRENT_LIST_DIR}/caption_table.cpp
+  ${CMAKE_SOURCE_DIR}/src/resources/captions.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
 target_include_directories(lantern-caption-table PRIVATE ${CMAKE_SOURCE_DIR}/src)
 

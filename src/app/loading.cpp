@@ -79,6 +79,8 @@ bool runLoadingScreen(Console& console) {
     if (!createSurface(console, ShownPhoto, 320, 173, PixelFormat::RGB565)) return false;
     if (!createSurface(console, IncomingPhoto, 320, 173, PixelFormat::RGB565)) return false;
     surface(PhotoImage1).copyTo(surface(ShownPhoto), 0, 0);
+    photoCaptions = loadCaptions(console, captionTable);
+    if (!console.isValid()) return false;
     resetPhotoWindow();
     formatPhotoLine();
     formatPageLine();

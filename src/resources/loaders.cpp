@@ -72,6 +72,32 @@ std::vector<std::string> loadCredits(const char* const fallback[3]) {
     return lines;
 }
 
+const Caption* loadCaptions(Console& console, const Caption* builtIn) {
+    static std::string texts[captions::Count];
+    static Caption loaded[captions::Count];
+    const std::string path = resolveDataPath("DATA\\CAPTIONS.TXT");
+    if (path.empty()) return builtIn;
+    std::string source, error;
+    if (!readWholeFile(path, source, captions::LargestSource, error)) {
+        std::fprintf(stderr, "lantern: %s\n", error.c_str());
+        reportKitError(console, "Could not open file.");
+        return builtIn;
+    }
+    const captions::Checked checked = captions::check(source);
+    if (!checked.ok()) {
+        const auto first = std::find_if(checked.problems.begin(), checked.problems.end(),
+                                        [](const captions::Problem& p) { return p.severity == captions::Severity::Error; });
+        std::fprintf(stderr, "lantern: %s\n", captions::describe(absolutePath(path), *first).c_str());
+        reportKitError(console, "Could not unpack file.");
+        return builtIn;
+    }
+    for (std::size_t k = 0; k < captions::Count; ++k) {
+        texts[k] = checked.bytes[k];
+        loaded[k] = {texts[k].c_str(), checked.list[k].x, checked.list[k].y};
+    }
+    return loaded;
+}
+
 void failLoaderAllocation(int nth) { allocationsUntilFailure = nth; }
 
 std::unique_ptr<std::uint8_t[]> unpackPicture(const char* fileName, std::size_t byteCount, const char*& failure) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/console.h"
+#include "resources/captions.h"
 #include "resources/invite_text.h"
 
 // The decoded invitation text, zero after its end; null until loadInviteText allocated it. After a failed
@@ -36,6 +37,12 @@ void loadInviteText(Console& console);
 // CreditLineLimit bytes; the given lines when DATA has no such file (older DATA folders) or it cannot be read.
 constexpr std::size_t CreditLineLimit = 200;
 std::vector<std::string> loadCredits(const char* const fallback[3]);
+
+// The captions of "DATA\\CAPTIONS.TXT", checked as the maker's tool checks them (their bytes held until the
+// next call), or builtIn when DATA has no such file (older DATA folders). A file that cannot be read, or that
+// the check refuses, is never shown: it is reported ("Could not open file.", "Could not unpack file.", the
+// file and its first error on standard error) and builtIn is returned.
+const Caption* loadCaptions(Console& console, const Caption* builtIn);
 
 // Releases InviteText at exit.
 void freeInviteText();

@@ -7,6 +7,7 @@
 #include "render/pixels.h"
 #include "windows/fade.h"
 
+const Caption* photoCaptions = captionTable;
 CaptionBuffer shownCaption;
 CaptionBuffer incomingCaption;
 int prevArrowAlpha = 255;
@@ -75,7 +76,7 @@ void blinkArrows() {
 }  // namespace
 
 void resetPhotoWindow() {
-    copyCaption(captionTable[0], shownCaption);
+    copyCaption(photoCaptions[0], shownCaption);
     incomingCaption = CaptionBuffer{};
     prevArrowAlpha = nextArrowAlpha = 255;
     prevArrowTicks = nextArrowTicks = 0;
@@ -83,7 +84,7 @@ void resetPhotoWindow() {
 
 void selectCaption() {
     if (photoNumber < 1 || photoNumber > photoCount) return;
-    copyCaption(captionTable[photoNumber - 1], incomingCaption);
+    copyCaption(photoCaptions[photoNumber - 1], incomingCaption);
 }
 
 void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, Surface& incomingPhoto,

@@ -2,13 +2,8 @@
 #pragma once
 
 #include "display/console.h"
+#include "resources/captions.h"
 #include "state/show_state.h"
-
-struct Caption {
-    const char* text;  // Mazovia bytes, zero-terminated
-    int x;
-    int y;
-};
 
 struct CaptionBuffer {
     char text[80];
@@ -16,8 +11,10 @@ struct CaptionBuffer {
     int y;
 };
 
-// Made at build time from assets/text/captions.txt (assets/text/caption_table.cpp).
+// Made at build time from assets/text/captions.txt (assets/text/caption_table.cpp), for a DATA without captions.
 extern const Caption captionTable[photoCount];
+// The captions the tour shows: the built-in table unless loading found DATA's own.
+extern const Caption* photoCaptions;
 extern CaptionBuffer shownCaption;
 extern CaptionBuffer incomingCaption;
 extern int prevArrowAlpha;
