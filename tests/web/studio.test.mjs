@@ -90,6 +90,30 @@ test("the text's mistakes, as the maker types them, with lantern-pack's messages
   await close();
 });
 
+test("the credits' mistakes with lantern-credits' messages, each beside its line", async () => {
+  const { page, errors, close } = await openStudio();
+  await page.click('#tab-credits');
+  const sample = readFileSync(join(root, 'assets/text/credits.txt'), 'utf8').split('\n');
+  const mistakes = [
+    ['a long line', 2, 'Muzyka: ' + 'la'.repeat(40)],
+    ['a missing character', 3, 'Muzyka: Żółw 🎉 €'],
+  ];
+  for (const [name, line, text] of mistakes) {
+    await page.fill(`#credits li:nth-child(${line}) input`, text);
+    const lines = [...sample];
+    lines[line - 1] = text;
+    const expected = makersLines('text/credits.txt', lines.join('\n'), ['lantern-credits']);
+    assert.ok(expected.length > 0, name);
+    assert.deepEqual(await page.$$eval('#credit-problems li', items => items.map(i => i.textContent)), expected, name);
+    assert.equal(await page.textContent(`#credit-note-${line}`),
+      expected.map(e => e.replace(/^[^:]*:\d+:/, '')).join(' · '), `${name}: beside line ${line}`);
+    await page.fill(`#credits li:nth-child(${line}) input`, sample[line - 1]);
+  }
+  assert.deepEqual(await page.$$eval('#credit-problems li', items => items.length), 0);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('a page typed into is kept in the folder file and comes back after a reload', async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#page-buttons button:nth-child(3)');

@@ -1,85 +1,101 @@
-// The maker's checks for the studio page: the same code lantern-make runs, compiled to WebAssembly. Each check
-// takes a file's text and gives back its problems as JSON: [{"line":L,"column":C,"kind":"error","text":"..."}],
-// the text being the line lantern-make prints for the file (FILE:LINE:COLUMN: kind: ...).
+// lantern-make's checks for the studio page: the build tools it runs, compiled to WebAssembly with their mains
+// renamed, run on the maker's file in memory. Each run gives back the lines the tool prints (FILE:LINE:COLUMN:
+// error|warning|note: ..., or FILE: ... for the whole file), which the page sets beside the lines they are about,
+// and the file it writes (a packed picture, DATA's credits).
 #include <emscripten/bind.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "resources/mazovia.h"
+#include "browser_png.h"
 #include "resources/pictures.h"
+
+int lanternPackMain(int argc, char** argv);
+int lanternCreditsMain(int argc, char** argv);
 
 namespace {
 
-struct Problem {
-    std::size_t line, column;
-    std::string kind, text;
-};
+using emscripten::val;
 
-void appendJsonString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
+constexpr const char* Messages = "/studio/messages";
+constexpr const char* Output = "/studio/output";
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs a tool as lantern-make's build runs it: `args` one a line, OUT standing for the file it writes; the file
+// `path` holds `bytes`. Gives { status, messages, output } (output: the bytes written, or null).
+val runBuildTool(const std::string& name, const std::string& args, const std::string& path, const std::string& bytes) {
+    int (*main)(int, char**) = name == "lantern-pack" ? lanternPackMain : name == "lantern-credits" ? lanternCreditsMain : nullptr;
+    val result = val::object();
+    if (main == nullptr) return result;
+    std::filesystem::create_directories("/studio");
+    writeFile(path, bytes);
+    std::remove(Output);
+    std::vector<std::string> words = {name};
+    for (std::size_t at = 0; at <= args.size();) {
+        std::size_t end = args.find('\n', at);
+        if (end == std::string::npos) end = args.size();
+        const std::string word = args.substr(at, end - at);
+        words.push_back(word == "OUT" ? Output : word);
+        at = end + 1;
     }
-    out += '"';
-}
-
-std::string toJson(std::vector<Problem> problems) {
-    std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-    std::string out = "[";
-    for (const Problem& p : problems) {
-        if (out.size() > 1) out += ',';
-        out += "{\"line\":" + std::to_string(p.line) + ",\"column\":" + std::to_string(p.column) + ",\"kind\":";
-        appendJsonString(out, p.kind);
-        out += ",\"text\":";
-        appendJsonString(out, p.text);
-        out += '}';
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::freopen(Messages, "w", stderr);
+    result.set("status", main(static_cast<int>(words.size()), argv.data()));
+    std::fflush(stderr);
+    result.set("messages", readFile(Messages));
+    if (std::filesystem::exists(Output)) {
+        const std::string out = readFile(Output);
+        result.set("output", val::global("Uint8Array").new_(emscripten::typed_memory_view(out.size(), out.data())));
+    } else {
+        result.set("output", val::null());
     }
-    return out + "]";
+    return result;
 }
 
-// The invitation text, as lantern-pack reports it: FILE:LINE:COLUMN: error|warning: page N: ...
-std::string checkText(const std::string& file, const std::string& source) {
-    const InviteTextBytes text = convertInviteText(source);
-    std::vector<Problem> problems;
-    auto add = [&](const TextNote& n, const char* kind) {
-        problems.push_back({n.line, n.column, kind,
-                            file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column) + ": " + kind +
-                                ": page " + std::to_string(n.page) + ": " + n.message});
-    };
-    for (const TextNote& e : text.errors) add(e, "error");
-    for (const TextNote& w : text.warnings) add(w, "warning");
-    return toJson(std::move(problems));
+// The pixels the page decoded for a picture file, before lantern-pack reads it; width 0 when it could not.
+void setPicture(const std::string& path, int width, int height, const std::string& rgba, bool reducedFrom16Bits) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(rgba.begin(), rgba.end());
+    image.reducedFrom16Bits = reducedFrom16Bits;
+    setDecodedPicture(path, std::move(image));
 }
 
-// The picture table as JSON: name, size, colour key.
-std::string pictureTable() {
-    std::string out = "[";
+// The picture table: name, size and colour key of each picture the program shows.
+val pictureTable() {
+    val list = val::array();
     for (const PictureFile& p : Pictures) {
-        if (out.size() > 1) out += ',';
-        out += "{\"name\":\"" + std::string(p.name) + "\",\"width\":" + std::to_string(p.width) +
-               ",\"height\":" + std::to_string(p.height) + ",\"key\":\"" +
-               (!p.key ? "" : *p.key == ColourKey::Green ? "green" : "black") + "\"}";
+        val picture = val::object();
+        picture.set("name", std::string(p.name));
+        picture.set("width", p.width);
+        picture.set("height", p.height);
+        picture.set("key", std::string(!p.key ? "" : *p.key == ColourKey::Green ? "green" : "black"));
+        list.call<void>("push", picture);
     }
-    return out + "]";
+    return list;
 }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(studio_checks) {
-    emscripten::function("checkText", &checkText);
+    emscripten::function("runTool", &runBuildTool);
+    emscripten::function("setPicture", &setPicture);
     emscripten::function("pictureTable", &pictureTable);
 }

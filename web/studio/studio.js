@@ -52,9 +52,23 @@ function problemItem(problem, onSelect) {
 
 // --- the text's pages -----------------------------------------------------------------------------------------
 
-function textProblems() {
-  return JSON.parse(checks.checkText(TextFile, fileText(TextFile)));
+// lantern-make's lines, each with the line and column it is about (0 for the whole file).
+const MessageForm = /^(.*?):(?:(\d+):(\d+):)? (error|warning|note): /;
+function parseMessages(text) {
+  return text.split('\n').filter(Boolean).map(line => {
+    const m = MessageForm.exec(line);
+    return m ? { line: Number(m[2] ?? 0), column: Number(m[3] ?? 0), kind: m[4], text: line }
+      : { line: 0, column: 0, kind: 'error', text: line };
+  });
 }
+
+// A build tool of lantern-make's on a folder file, as its build runs it: { status, messages, output }.
+function run(tool, args, path) {
+  const result = checks.runTool(tool, [...args, path, 'OUT'].join('\n'), path, work.files[path] ?? new Uint8Array());
+  return { ...result, problems: parseMessages(result.messages) };
+}
+
+const textProblems = () => run('lantern-pack', ['--quiet'], TextFile).problems;
 
 function renderPageButtons(pages, problems) {
   const box = $('page-buttons');
@@ -63,7 +77,7 @@ function renderPageButtons(pages, problems) {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = `${k + 1}`;
-    const bad = problems.some(p => p.kind === 'error' && pageOfLine(pages, p.line) === k);
+    const bad = problems.some(p => p.kind === 'error' && p.line > 0 && pageOfLine(pages, p.line) === k);
     button.setAttribute('aria-label', `Strona ${k + 1}${bad ? ', z błędami' : ''} (page ${k + 1}${bad ? ', with errors' : ''})`);
     button.setAttribute('aria-pressed', String(k === work.view.page));
     button.classList.toggle('has-error', bad);
@@ -78,7 +92,7 @@ function renderTextProblems() {
   const problems = textProblems();
   renderPageButtons(pages, problems);
   const page = work.view.page, first = firstLineOfPage(pages, page);
-  const mine = problems.filter(p => pageOfLine(pages, p.line) === page);
+  const mine = problems.filter(p => p.line === 0 || pageOfLine(pages, p.line) === page);
   const others = problems.length - mine.length;
   const list = $('page-problems');
   list.innerHTML = '';
@@ -88,7 +102,7 @@ function renderTextProblems() {
     li.textContent = `Inne strony: ${others} · other pages: ${others}`;
     list.append(li);
   }
-  placeNotes(mine, first);
+  placeNotes(mine.filter(p => p.line > 0), first);
 }
 
 // One note a line, the worst problem first; the whole of them in its tooltip.
@@ -181,13 +195,32 @@ function renderCredits() {
   const lines = fileText(CreditsFile).replace(/\n$/, '').split('\n');
   const fields = [];
   for (let k = 0; k < CreditCount; ++k) {
-    const field = input('text', (lines[k] ?? '').replace(/\r$/, ''), `Wiersz ${k + 1} (line ${k + 1})`, () =>
-      setFileText(CreditsFile, fields.map(f => f.value).join('\n') + '\n'));
+    const field = input('text', (lines[k] ?? '').replace(/\r$/, ''), `Wiersz ${k + 1} (line ${k + 1})`, () => {
+      setFileText(CreditsFile, fields.map(f => f.value).join('\n') + '\n');
+      renderCreditProblems();
+    });
+    field.setAttribute('aria-describedby', `credit-note-${k + 1}`);
     fields.push(field);
+    const note = Object.assign(document.createElement('span'), { id: `credit-note-${k + 1}`, className: 'line-note' });
     const li = document.createElement('li');
-    li.append(field);
+    li.append(field, note);
     list.append(li);
   }
+  renderCreditProblems();
+}
+
+// Beside each line its problems, and all of them in the list.
+function renderCreditProblems() {
+  const { problems } = run('lantern-credits', [], CreditsFile);
+  for (let k = 1; k <= CreditCount; ++k) {
+    const here = problems.filter(p => p.line === k);
+    const note = $(`credit-note-${k}`);
+    note.textContent = here.map(p => p.text.replace(/^[^:]*:\d+:/, '')).join(' · ');
+    note.className = `line-note ${here[0]?.kind ?? ''}`;
+  }
+  const list = $('credit-problems');
+  list.innerHTML = '';
+  for (const p of problems) list.append(problemItem(p));
 }
 
 // text/site.txt: "title: ..." and "description: ..." lines.
