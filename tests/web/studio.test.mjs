@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -43,8 +43,9 @@ async function openStudio(device = { viewport: { width: 1280, height: 800 } }) {
   return { page, errors, close: () => context.close() };
 }
 
-// A file of the folder as the studio keeps it in IndexedDB.
-function keptFile(page, path) {
+// A file of the folder as the studio keeps it in IndexedDB, once a change has had time to be written.
+async function keptFile(page, path) {
+  await page.waitForTimeout(300);
   return page.evaluate(path => new Promise((resolve, reject) => {
     const open = indexedDB.open('lantern-studio');
     open.onsuccess = () => {
@@ -114,6 +115,50 @@ test("the credits' mistakes with lantern-credits' messages, each beside its line
   await close();
 });
 
+test("the captions' mistakes with lantern-pack's messages, beside the caption they are about", async () => {
+  const { page, errors, close } = await openStudio();
+  await page.click('#tab-captions');
+  const sample = readFileSync(join(root, 'assets/text/captions.txt'), 'utf8');
+  const lines = sample.split('\n');
+  const captionLine = n => lines.findIndex(l => /^\d+,\d+ \|/.test(l)) + n - 1;
+  const mistakes = [
+    ['a caption off the screen', 4, { x: '600' }, '600,350'],
+    ['a caption over the panel', 6, { y: '450' }, '310,450'],
+  ];
+  for (const [name, n, fields, place] of mistakes) {
+    for (const [field, value] of Object.entries(fields))
+      await page.fill(`#captions li:nth-child(${n}) input[aria-label="Podpis ${n}: ${field}"]`, value);
+    const edited = [...lines];
+    edited[captionLine(n)] = edited[captionLine(n)].replace(/^\d+,\d+/, place);
+    const expected = makersLines('text/captions.txt', edited.join('\n'), ['lantern-pack', '--captions']);
+    assert.ok(expected.some(line => line.includes(': error: ')), name);
+    assert.deepEqual(await page.$$eval('#caption-problems li', items => items.map(i => i.textContent)), expected, name);
+    assert.equal(await page.textContent(`#caption-note-${n}`), expected.map(e => e.replace(/^[^:]*:\d+:/, '')).join(' · '));
+    assert.equal(await keptFile(page, 'text/captions.txt'), edited.join('\n'), `${name}: the line written`);
+    await page.fill(`#captions li:nth-child(${n}) input[aria-label="Podpis ${n}: ${Object.keys(fields)[0]}"]`,
+      lines[captionLine(n)].match(/^(\d+),(\d+)/)[Object.keys(fields)[0] === 'x' ? 1 : 2]);
+  }
+  assert.equal(await keptFile(page, 'text/captions.txt'), sample);
+
+  // A folder with a tenth caption, chosen as a folder: the tenth is shown with its error, and can go.
+  const folder = join(work, 'ten-captions');
+  cpSync(join(root, 'assets/text'), join(folder, 'text'), { recursive: true });
+  cpSync(join(root, 'assets/gfx'), join(folder, 'gfx'), { recursive: true, filter: f => !/\.(cpp|h|cmake|md)$/.test(f) });
+  const ten = `${sample}| Dziesiąty podpis\n`;
+  writeFileSync(join(folder, 'text/captions.txt'), ten);
+  await page.setInputFiles('#open-folder', folder);
+  await page.waitForFunction(() => document.querySelectorAll('#captions li').length === 10);
+  const expected = makersLines('text/captions.txt', ten, ['lantern-pack', '--captions']);
+  assert.ok(expected.some(line => line.includes('caption 10')), expected.join('\n'));
+  assert.deepEqual(await page.$$eval('#caption-problems li', items => items.map(i => i.textContent)), expected);
+  assert.ok((await page.textContent('#caption-note-10')).includes('caption 10'));
+  await page.click('button[aria-label^="Usuń podpis 10"]');
+  assert.equal(await keptFile(page, 'text/captions.txt'), sample);
+  assert.deepEqual(await page.$$eval('#caption-problems li', items => items.length), 0);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('a page typed into is kept in the folder file and comes back after a reload', async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#page-buttons button:nth-child(3)');
@@ -122,7 +167,6 @@ test('a page typed into is kept in the folder file and comes back after a reload
   await page.keyboard.type('Nowa linia na stronie 3.\n');
   const pages = sampleText.split('\f');
   pages[2] = `Nowa linia na stronie 3.\n${pages[2]}`;
-  await page.waitForTimeout(400);
   assert.equal(await keptFile(page, 'text/invite.txt'), pages.join('\f'));
   await page.reload();
   await page.waitForSelector('body[data-ready]');

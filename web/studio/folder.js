@@ -70,3 +70,10 @@ export function setCaption(source, index, caption) {
   }
   return lines.join('\n');
 }
+
+// The source without caption `index` (0-based): its line taken out.
+export function removeCaption(source, index) {
+  const lines = source.split('\n');
+  lines.splice(captionsOf(source)[index].line, 1);
+  return lines.join('\n');
+}

@@ -3,7 +3,7 @@
 import loadChecks from './studio-checks.js';
 import {
   CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, joinPages, pageOfLine,
-  setCaption, splitPages, textOf,
+  removeCaption, setCaption, splitPages, textOf,
 } from './folder.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
 
@@ -14,9 +14,11 @@ const $ = id => document.getElementById(id);
 let checks;
 let work = { files: {}, view: { tab: 'text', page: 0 } };
 
-function setStatus(polish, english) {
+const english = text => Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: text });
+
+function setStatus(polish, englishText) {
   $('status').innerHTML = '';
-  $('status').append(polish, ' ', Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: english }));
+  $('status').append(polish, ' ', english(englishText));
 }
 
 const fileText = path => textOf(work.files[path]);
@@ -159,34 +161,63 @@ function input(type, value, label, onInput) {
   return element;
 }
 
+// Nine rows, one a photo; a file with more captions shows them too, each with a way to remove it.
 function renderCaptions() {
   const list = $('captions');
   list.innerHTML = '';
   const captions = captionsOf(fileText(CaptionsFile));
-  for (let k = 0; k < CaptionCount; ++k) {
+  for (let k = 0; k < Math.max(CaptionCount, captions.length); ++k) {
     const caption = captions[k] ?? { x: '', y: '', centred: true, text: '' };
     const change = () => {
       setFileText(CaptionsFile, setCaption(fileText(CaptionsFile), k, {
         x: x.value, y: y.value, centred: centred.checked, text: text.value,
       }));
       x.disabled = y.disabled = centred.checked;
+      renderCaptionProblems();
     };
     const n = k + 1;
     const text = input('text', caption.text, `Podpis ${n}: tekst (caption ${n}: text)`, change);
     text.className = 'text';
     const x = input('number', caption.x, `Podpis ${n}: x`, change);
     const y = input('number', caption.y, `Podpis ${n}: y`, change);
-    const centred = input('checkbox', '', `Podpis ${n}: na środku (centred)`, change);
+    const centred = input('checkbox', '', `Podpis ${n}: na środku (caption ${n}: centred)`, change);
     centred.checked = caption.centred;
     x.disabled = y.disabled = caption.centred;
     const centredLabel = document.createElement('label');
-    centredLabel.append(centred, 'na środku', Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: 'centred' }));
+    centredLabel.append(centred, 'na środku', english('centred'));
     const row = Object.assign(document.createElement('div'), { className: 'row' });
     row.append(text, 'x', x, 'y', y, centredLabel);
+    if (k >= CaptionCount) {
+      const remove = Object.assign(document.createElement('button'), { type: 'button', textContent: 'Usuń' });
+      remove.append(english('remove'));
+      remove.setAttribute('aria-label', `Usuń podpis ${n} (remove caption ${n})`);
+      remove.addEventListener('click', () => {
+        setFileText(CaptionsFile, removeCaption(fileText(CaptionsFile), k));
+        renderCaptions();
+      });
+      row.append(remove);
+    }
+    const note = Object.assign(document.createElement('span'), { id: `caption-note-${n}`, className: 'line-note' });
+    text.setAttribute('aria-describedby', note.id);
     const li = document.createElement('li');
-    li.append(row);
+    li.append(row, note);
     list.append(li);
   }
+  renderCaptionProblems();
+}
+
+// Each caption's problems beside it (by the line it stands on), and all of them in the list.
+function renderCaptionProblems() {
+  const { problems } = run('lantern-pack', ['--captions'], CaptionsFile);
+  const lines = captionsOf(fileText(CaptionsFile)).map(c => c.line + 1);
+  document.querySelectorAll('#captions .line-note').forEach((note, k) => {
+    const here = problems.filter(p => p.line > 0 && p.line === lines[k]);
+    note.textContent = here.map(p => p.text.replace(/^[^:]*:\d+:/, '')).join(' · ');
+    note.className = `line-note ${here[0]?.kind ?? ''}`;
+  });
+  const list = $('caption-problems');
+  list.innerHTML = '';
+  for (const p of problems) list.append(problemItem(p));
 }
 
 function renderCredits() {
@@ -223,7 +254,7 @@ function renderCreditProblems() {
   for (const p of problems) list.append(problemItem(p));
 }
 
-// text/site.txt: "title: ..." and "description: ..." lines.
+// text/site.txt: "title: ..." and "description: ..." lines among comments, each written where it stands.
 function siteFields() {
   const fields = {};
   for (const line of fileText(SiteFile).split('\n')) {
@@ -233,17 +264,40 @@ function siteFields() {
   return fields;
 }
 
+function setSiteField(source, name, value) {
+  const lines = source === '' ? [] : source.replace(/\n$/, '').split('\n');
+  const at = lines.findIndex(line => line.startsWith(`${name}:`));
+  const line = `${name}: ${value}`;
+  if (value === '') {
+    if (at >= 0) lines.splice(at, 1);
+  } else if (at >= 0) {
+    lines[at] = line;
+  } else {
+    lines.push(line);
+  }
+  return lines.length > 0 ? `${lines.join('\n')}\n` : '';
+}
+
 function writeSite() {
-  const title = $('site-title').value, description = $('site-description').value.replace(/\s*\n\s*/g, ' ');
-  setFileText(SiteFile, `title: ${title}\n` + (description ? `description: ${description}\n` : ''));
+  let source = setSiteField(fileText(SiteFile), 'title', $('site-title').value);
+  source = setSiteField(source, 'description', $('site-description').value.replace(/\s*\n\s*/g, ' '));
+  setFileText(SiteFile, source);
+  renderSiteProblems();
 }
 $('site-title').addEventListener('input', writeSite);
 $('site-description').addEventListener('input', writeSite);
+
+function renderSiteProblems() {
+  const list = $('site-problems');
+  list.innerHTML = '';
+  if (work.files[SiteFile]) for (const p of run('lantern-pack', ['--site'], SiteFile).problems) list.append(problemItem(p));
+}
 
 function renderSite() {
   const fields = siteFields();
   $('site-title').value = fields.title ?? '';
   $('site-description').value = fields.description ?? '';
+  renderSiteProblems();
 }
 
 // --- tabs -----------------------------------------------------------------------------------------------------
@@ -304,7 +358,7 @@ async function startFromFiles(entries) {
     setStatus(`W folderze nie ma ${TextFile}.`, `The folder has no ${TextFile}.`);
     return;
   }
-  work = { files, view: { tab: 'text', page: 0 } };
+  work = { files, view: { tab: work.view.tab, page: 0 } };
   renderAll();
   await saveWork(work);
   setStatus(`Otwarto folder (${Object.keys(files).length} plików).`, `Folder opened (${Object.keys(files).length} files).`);
