@@ -58,20 +58,31 @@ bool isSet(const char* variable) {
 }
 
 // Whether the environment offers what a video driver connects to. Left to itself SDL tries every driver in
-// turn, and its Wayland probe, without a compositor, prints a line of its own.
+// turn, and its Wayland probe, without a compositor, prints a line of its own. A socket named by WAYLAND_DISPLAY
+// is found in XDG_RUNTIME_DIR unless the name is a path; without that folder the library only complains.
 bool offered(const char* driver) {
     if (std::strcmp(driver, "x11") == 0) return isSet("DISPLAY");
     if (std::strcmp(driver, "wayland") == 0) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        return isSet("WAYLAND_DISPLAY") || (runtime != nullptr && exists(std::string(runtime) + "/wayland-0"));
+        const char* socket = std::getenv("WAYLAND_DISPLAY");
+        if (runtime == nullptr || *runtime == '\0')
+            return socket != nullptr && socket[0] == '/';
+        return isSet("WAYLAND_DISPLAY") || exists(std::string(runtime) + "/wayland-0");
     }
     return exists("/dev/dri/card0");  // kmsdrm
+}
+
+// Why no driver was offered, for the one line that says so.
+const char* whyNoneOffered() {
+    if (isSet("WAYLAND_DISPLAY") && !isSet("XDG_RUNTIME_DIR"))
+        return "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR, the folder its socket is in, is not";
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
 // SDL's video started on a driver the environment offers, or on the one SDL_VIDEODRIVER names.
 bool startVideo() {
     if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_SetError("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    SDL_SetError("%s", whyNoneOffered());
     for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
         if (!offered(driver)) continue;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);

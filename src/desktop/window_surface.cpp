@@ -50,8 +50,9 @@ bool isCpuOpenGl(SDL_Renderer* renderer) {
 }
 
 bool SurfacePicture::start(SDL_Window* window) {
-    // The window's own pixels (X11 shared memory), not a texture standing in for them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // On X11, the window's own pixels (shared memory), not a texture standing in for them. Other drivers (Wayland)
+    // have no framebuffer of their own: there SDL's software renderer makes one, and the hint would forbid it.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     format_ = surface->format->format;

@@ -100,6 +100,15 @@ int onX11Error(Display* display, XErrorEvent* error) {
     return earlierHandler != nullptr ? earlierHandler(display, error) : 0;
 }
 
+// The connection to the X server is gone (the server dropped the client, as a desktop's force quit may). Xlib's
+// default ends the process; returning instead leaves a display that answers no more, and the show ends as on
+// closing the window, the window counted as lost with it.
+void onConnectionLost(Display*, void*) {
+    watchedWindowLost = true;
+    requestClose();
+}
+int onIoError(Display*) { return 0; }  // Xlib's default prints a line and ends the process
+
 }  // namespace
 #endif
 
@@ -112,8 +121,11 @@ void watchX11WindowLoss(SDL_Window* window) {
         watchedWindowLost = false;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
             watchedWindow = info.info.x11.window;
+            XSetIOErrorHandler(onIoError);
+            XSetIOErrorExitHandler(info.info.x11.display, onConnectionLost, nullptr);
+        }
     }
     if (watchedWindow == 0) return;
     XErrorHandler earlier = XSetErrorHandler(onX11Error);

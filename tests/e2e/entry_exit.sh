@@ -1,4 +1,4 @@
-# The real program as a person starts and ends it: Esc, a SIGTERM, a window destroyed from outside, and a
+# The real program as a person starts and ends it: Esc, a SIGTERM, a window or connection lost, and a
 # machine with no display.
 BIN=$1
 source "$(dirname "$0")/lib/xvfb.bash"
@@ -11,11 +11,12 @@ for option in --help --version; do
 done
 grep -q "^Usage: lantern" "$work/out" && fail "--version printed the usage"
 
-# No display at all, with or without a runtime folder where a Wayland compositor could be: one line on each of
-# standard output and standard error, exit code 1.
-for runtime in "" "$work"; do
+# No display at all, with or without a runtime folder where a Wayland compositor could be, and a Wayland display
+# named without the runtime folder its socket would be in: one line on each of standard output and standard
+# error, exit code 1.
+for setting in XDG_RUNTIME_DIR= "XDG_RUNTIME_DIR=$work" WAYLAND_DISPLAY=wayland-0; do
   status=0
-  (cd "$BIN" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$runtime" ./lantern --fast \
+  (cd "$BIN" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "$setting" ./lantern --fast \
     >"$work/out" 2>"$work/err") || status=$?
   [ "$(cat "$work/out")" = "ptc error: Could not initialize." ] || fail "no display: got '$(cat "$work/out")'"
   [ "$status" -eq 1 ] || fail "no display: exit code $status"
@@ -62,12 +63,15 @@ kill -TERM "$lantern_pid"
 wait_lantern
 expect_credits "SIGTERM after an ignored SIGHUP"
 
-# The window destroyed by another client, as a desktop's "force close" does: the end as on closing it.
-start_lantern
-wait_for_window 1.0
-xdotool search --onlyvisible --name lANtERn windowclose
-wait_lantern
-expect_credits "window destroyed from outside"
+# The window destroyed by another client, as a desktop's "force close" does, or the client dropped by the X
+# server (its connection closed, as a "force quit" may): the end as on closing the window.
+for how in windowclose windowkill; do
+  start_lantern
+  wait_for_window 1.0
+  xdotool search --onlyvisible --name lANtERn "$how"
+  wait_lantern
+  expect_credits "xdotool $how"
+done
 
 # A SIGTERM or SIGHUP 1, 5 and 20 ms after the start, while the libraries are still loading: the run ends the
 # normal way.
