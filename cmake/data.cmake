@@ -16,6 +16,7 @@ foreach(line ${picture_lines})
   endif()
   set(name ${CMAKE_MATCH_1})
   set(size ${CMAKE_MATCH_2}x${CMAKE_MATCH_3})
+  list(APPEND LANTERN_PICTURES "${name}:${size}:${CMAKE_MATCH_4}")  # for lantern-make, which packs them itself
   # the pictures the program draws over a colour key name it; the rest are drawn whole
   set(key_option)
   if(NOT CMAKE_MATCH_4 STREQUAL none)

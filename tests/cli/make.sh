@@ -12,15 +12,9 @@ source "$(dirname "$0")/../e2e/lib/xvfb.bash"  # work, fail, and an X server for
 watch_pid=
 trap '[ -z "$watch_pid" ] || kill "$watch_pid" 2>/dev/null; cleanup' EXIT
 make=$BIN/lantern-make
-inv=$work/our-party
+inv="$work/nasza impreza"
 cd "$work"
 out=$inv/out
-
-# The installed copy names no source tree of the build machine: without LANTERN_SOURCE it says so in one line.
-status=0
-env -u LANTERN_SOURCE "$BIN/installed/lantern-make" "$inv" 2> err || status=$?
-[ "$status" -eq 1 ] && [ "$(wc -l < err)" -eq 1 ] && grep -q "set LANTERN_SOURCE" err ||
-  fail "the installed lantern-make without sources: exit $status: $(cat err)"
 
 "$make" --init "$inv" > /dev/null
 "$make" --init "$inv" 2> err && fail "--init over a folder that is there"
@@ -40,7 +34,7 @@ PY
 
 # film frame 100 is show frame 82 (the pause is 18 film frames): page 1, open
 "$make" "$inv" --film-frames 100 > made 2> err || fail "lantern-make: $(cat err)"
-for f in DATA/INVITE.PAK site/lantern.wasm invitation.mp4 stills/main.png stills/page-1.png stills/photo-1.png; do
+for f in DATA/INVITE.PAK DATA/CAPTIONS.TXT invitation.mp4 stills/main.png stills/page-1.png stills/photo-1.png; do
   [ -s "$out/$f" ] || fail "lantern-make made no $f: $(cat made err)"
 done
 
@@ -76,37 +70,43 @@ rgb "$out/invitation.mp4" film.rgb 100
 differ film.rgb old-page.rgb "${heading[@]}" || fail "the film does not show the new heading"
 ! differ film.rgb page.rgb "${heading[@]}" || fail "the film's heading is not the still's"
 
-# The site's page text and its DATA are the new ones, and the show prints the new credits at Esc.
-grep -qF "NASZA WLASNA STRONA" "$out/site/index.html" || fail "the site's page text does not show the new heading"
-python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
-  "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "the site does not hold the new text"
+# The site (checked in the browser by tests/web/maker.test.mjs) holds the new page text, and the show prints the
+# new credits at Esc.
+site_shows() {  # WORDS
+  if [ -x "$BIN/lantern-site" ]; then
+    grep -qF "$1" "$out/site/index.html" || fail "the site's page text does not show '$1'"
+  else
+    grep -q "^site: not made (no lantern-site beside lantern-make)$" made || fail "no lantern-site, yet: $(cat made)"
+  fi
+}
+site_shows "NASZA WLASNA STRONA"
 "$BIN/lantern-capture" --root "$out" --frames 40 > credits
 cmp -s credits "$inv/text/credits.txt" || fail "the credits at Esc: $(cat credits)"
 
 # Page 1 again: the text is packed anew, the site and the film are made anew, nothing else.
-stat -c '%n %Y' "$out"/DATA/GFX/*.PAK "$out/build/lantern-show" "$out/stills/photo-1.png" > before
+stat -c '%n %Y' "$out"/DATA/GFX/*.PAK "$out/stills/photo-1.png" > before
 sleep 1  # file times in whole seconds
 sed -i '5s/.*/.:[ JESZCZE RAZ ]:./' "$inv/text/invite.txt"
 "$make" "$inv" --film-frames 100 > made 2> err || fail "lantern-make, again: $(cat err)"
 grep -q 'out/DATA .* made: INVITE.PAK$' made || fail "the second run remade more than the text: $(cat made)"
-for f in out/site out/invitation.mp4 out/stills/page-1.png; do
+for f in out/invitation.mp4 out/stills/page-1.png; do
   grep -q "^$f .* made$" made || fail "the second run did not remake $f: $(cat made)"
 done
-stat -c '%n %Y' "$out"/DATA/GFX/*.PAK "$out/build/lantern-show" "$out/stills/photo-1.png" > after
+stat -c '%n %Y' "$out"/DATA/GFX/*.PAK "$out/stills/photo-1.png" > after
 cmp -s before after || fail "the second run touched what did not change: $(diff before after)"
 rgb "$out/stills/page-1.png" page2.rgb
 differ page2.rgb page.rgb "${heading[@]}" || fail "the still of page 1 does not show the second heading"
 rgb "$out/invitation.mp4" film2.rgb 100
 ! differ film2.rgb page2.rgb "${heading[@]}" || fail "the film does not show the second heading"
-grep -qF "JESZCZE RAZ" "$out/site/index.html" || fail "the site's page text does not show the second heading"
+site_shows "JESZCZE RAZ"
 
 # A problem in the folder stops everything, in the one form, and what was made stays as it was.
+cp "$out/DATA/INVITE.PAK" invite.pak
 printf 'x\n%.0s' $(seq 47) > "$inv/text/invite.txt"
 "$make" "$inv" --no-film > made 2> err && fail "a page of 47 lines was built"
 grep -q "^$inv/text/invite.txt:47:1: error: page 1: screen line 47 would draw over the bottom panel" err ||
   fail "a page of 47 lines: $(cat err)"
-python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read().find(open(sys.argv[1], "rb").read()) < 0)' \
-  "$out/DATA/INVITE.PAK" "$out/site/lantern.data" || fail "a failed build changed DATA"
+cmp -s "$out/DATA/INVITE.PAK" invite.pak || fail "a failed build changed DATA"
 
 # The preview. --watch shows the page a save changed: page 7 here.
 cp "$(dirname "$0")/../../assets/text/invite.txt" "$inv/text/invite.txt"
