@@ -78,5 +78,5 @@ node "$root/web/site-page.mjs" --host "$host" --data "$data" --site "$out" "${ur
 # The preview is the one picture a link fetches whole; squeezed without loss it is a third smaller.
 [ ! -f "$out/preview.png" ] || optipng -quiet -o2 "$out/preview.png" >> "$log" 2>&1 || { cat "$log"; exit 1; }
 # The project's own site carries the studio, the page that makes an invitation in the browser.
-[ "$data" != "$(realpath -m "$host/DATA")" ] || bash "$root/web/studio/build.sh" --out "$out" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+[ "$data" != "$(realpath -m "$host/DATA")" ] || bash "$root/web/studio/build.sh" --out "$out" --host "$host" >> "$log" 2>&1 || { cat "$log"; exit 1; }
 echo "site in $out: $(find "$out" -type f -printf '%s\n' | awk '{ total += $1 } END { print total }') bytes"

@@ -2,11 +2,11 @@
 // same messages, and kept in the browser's storage. Needs the site (scripts/build-web.sh) and the desktop build.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './server.mjs';
 
@@ -36,7 +36,8 @@ async function openStudio(device = { viewport: { width: 1280, height: 800 } }) {
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   page.on('request', request => {
-    if (!request.url().startsWith(server.url)) errors.push(`fetched ${request.url()}`);
+    const url = request.url();
+    if (!url.startsWith(server.url) && !url.startsWith(`blob:${server.url}`)) errors.push(`fetched ${url}`);
   });
   await page.goto(`${server.url}studio.html`);
   await page.waitForSelector('body[data-ready]');
@@ -64,6 +65,20 @@ function makersLines(path, contents, tool) {
   const run = spawnSync(join(build, tool[0]), [...tool.slice(1), join(folder, path), join(folder, 'out')],
     { encoding: 'utf8' });
   return run.stderr.split('\n').filter(Boolean).map(line => line.replace(`${folder}/`, ''));
+}
+
+// The files of a folder, by their paths inside it, in order.
+const filesOf = folder => readdirSync(folder, { recursive: true, withFileTypes: true }).filter(e => e.isFile())
+  .map(e => relative(folder, join(e.parentPath ?? e.path, e.name))).sort();
+
+// What a button downloads, a zip unpacked by Debian's unzip: { path: Buffer }.
+async function exported(page, button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const zip = join(work, `${Date.now()}-${download.suggestedFilename()}`), into = `${zip}.d`;
+  await download.saveAs(zip);
+  execFileSync('unzip', ['-q', zip, '-d', into]);
+  return Object.defineProperty(Object.fromEntries(filesOf(into).map(f => [f, readFileSync(join(into, f))])),
+    'zip', { value: zip });
 }
 
 const problemLines = page => page.$$eval('#page-problems li button', items => items.map(i => i.textContent));
@@ -155,6 +170,27 @@ test("the captions' mistakes with lantern-pack's messages, beside the caption th
   await page.click('button[aria-label^="Usuń podpis 10"]');
   assert.equal(await keptFile(page, 'text/captions.txt'), sample);
   assert.deepEqual(await page.$$eval('#caption-problems li', items => items.length), 0);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the sample's DATA made in the page is the build's, file for file, and the folder's zip opens again", async () => {
+  const { page, errors, close } = await openStudio();
+  await page.click('#tab-export');
+  const data = await exported(page, '#export-data');
+  assert.deepEqual(Object.keys(data), filesOf(join(build, 'DATA')).map(f => `DATA/${f}`));
+  for (const [path, bytes] of Object.entries(data)) assert.ok(bytes.equals(readFileSync(join(build, path))), path);
+
+  const folder = await exported(page, '#export-folder');
+  const sample = JSON.parse(readFileSync(join(site, 'studio/sample/files.json'), 'utf8'));
+  assert.deepEqual(Object.keys(folder), sample);
+  for (const path of sample) assert.ok(folder[path].equals(readFileSync(join(root, 'assets', path))), path);
+  // Changed, then the zip opened: the folder as it was saved.
+  await page.click('#tab-credits');
+  await page.fill('#credits li:nth-child(1) input', 'Zmienione');
+  await page.setInputFiles('#open-zip', folder.zip);
+  await page.waitForFunction(() => document.querySelector('#credits li input').value !== 'Zmienione');
+  assert.equal(await keptFile(page, 'text/credits.txt'), folder['text/credits.txt'].toString());
   assert.deepEqual(errors, []);
   await close();
 });

@@ -3,6 +3,7 @@
 // error|warning|note: ..., or FILE: ... for the whole file), which the page sets beside the lines they are about,
 // and the file it writes (a packed picture, DATA's credits).
 #include <emscripten/bind.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,7 @@ val runBuildTool(const std::string& name, const std::string& args, const std::st
     int (*main)(int, char**) = name == "lantern-pack" ? lanternPackMain : name == "lantern-credits" ? lanternCreditsMain : nullptr;
     val result = val::object();
     if (main == nullptr) return result;
+    umask(022);  // as a shell sets it: the runtime's own mask (0777) leaves a written file unreadable
     std::filesystem::create_directories("/studio");
     writeFile(path, bytes);
     std::remove(Output);

@@ -5,13 +5,15 @@ import {
   CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, joinPages, pageOfLine,
   removeCaption, setCaption, splitPages, textOf,
 } from './folder.js';
+import { decodePicture, encodePng, fitPicture } from './pictures.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
+import { readZip, writeZip } from './zip.js';
 
 const SiteFile = 'text/site.txt';
 const CaptionCount = 9, CreditCount = 3;
 const $ = id => document.getElementById(id);
 
-let checks;
+let checks, pictureTable;
 let work = { files: {}, view: { tab: 'text', page: 0 } };
 
 const english = text => Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: text });
@@ -300,6 +302,180 @@ function renderSite() {
   renderSiteProblems();
 }
 
+// --- pictures -------------------------------------------------------------------------------------------------
+
+const picturePath = name => `gfx/${name}.png`;
+// What lantern-pack made of each picture file, by path: { bytes (the file it was made of), output, problems }.
+const packed = new Map();
+
+// lantern-pack on a picture, as the build runs it (--size and the table's key), on the browser's pixels.
+async function packPicture(picture) {
+  const path = picturePath(picture.name), bytes = work.files[path];
+  if (packed.get(path)?.bytes === bytes) return packed.get(path);
+  const decoded = bytes && await decodePicture(bytes);
+  checks.setPicture(path, decoded?.width ?? 0, decoded?.height ?? 0, decoded?.rgba ?? new Uint8Array(), decoded?.reducedFrom16Bits ?? false);
+  const key = picture.key ? ['--key', picture.key] : [];
+  const result = bytes ? run('lantern-pack', ['--quiet', '--size', `${picture.width}x${picture.height}`, ...key], path)
+    : { output: null, problems: [{ line: 0, column: 0, kind: 'error', text: `${path} is missing: the invitation shows every picture` }] };
+  packed.set(path, { bytes, ...result });
+  return packed.get(path);
+}
+
+const kilobytes = n => `${(n / 1024).toFixed(1)} kB`;
+
+async function renderPictureSlot(picture) {
+  const item = $(`picture-${picture.name}`);
+  const path = picturePath(picture.name);
+  const img = item.querySelector('img');
+  URL.revokeObjectURL(img.src);
+  img.src = work.files[path] ? URL.createObjectURL(new Blob([work.files[path]], { type: 'image/png' })) : '';
+  const result = await packPicture(picture);
+  item.querySelector('.packed').textContent = result.output
+    ? `spakowany: ${kilobytes(result.output.length)} · packed: ${kilobytes(result.output.length)}` : '';
+  const list = item.querySelector('.problems');
+  list.innerHTML = '';
+  for (const p of result.problems) list.append(problemItem(p));
+}
+
+function renderPictures() {
+  const list = $('pictures');
+  list.innerHTML = '';
+  for (const picture of pictureTable) {
+    const item = document.createElement('li');
+    item.id = `picture-${picture.name}`;
+    const heading = Object.assign(document.createElement('h3'), { textContent: `${picture.name} · ${picture.width}×${picture.height}` });
+    const img = Object.assign(document.createElement('img'), { alt: `${picture.name} (${picture.width}×${picture.height})` });
+    const chooser = document.createElement('label');
+    chooser.className = 'button';
+    const file = Object.assign(document.createElement('input'), { type: 'file', accept: 'image/png,image/jpeg' });
+    file.setAttribute('aria-label', `Nowy obraz ${picture.name} (a new picture for ${picture.name})`);
+    file.addEventListener('change', () => {
+      if (file.files[0]) offerPicture(picture, file.files[0]);
+      file.value = '';
+    });
+    chooser.append('Wybierz plik', english('choose a file'), file);
+    item.append(heading, img, Object.assign(document.createElement('p'), { className: 'packed' }), chooser,
+      Object.assign(document.createElement('ul'), { className: 'problems' }));
+    item.addEventListener('dragover', event => { event.preventDefault(); item.classList.add('dropping'); });
+    item.addEventListener('dragleave', () => item.classList.remove('dropping'));
+    item.addEventListener('drop', event => {
+      item.classList.remove('dropping');
+      const dropped = event.dataTransfer.files[0];
+      if (!dropped) return;
+      event.preventDefault();
+      event.stopPropagation();
+      offerPicture(picture, dropped);
+    });
+    list.append(item);
+  }
+  (async () => { for (const picture of pictureTable) await renderPictureSlot(picture); })();
+}
+
+async function takePicture(picture, fitted, original) {
+  const path = picturePath(picture.name);
+  work.files[path] = original ?? await encodePng(fitted);
+  keep();
+  await renderPictureSlot(picture);
+  setStatus(`Nowy obraz ${picture.name}.`, `A new picture for ${picture.name}.`);
+}
+
+function showOnCanvas(canvas, { width, height, rgba }) {
+  Object.assign(canvas, { width, height });
+  canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+}
+
+// A PNG of the slot's size is taken as it is; any other picture is offered scaled and cropped to the size.
+async function offerPicture(picture, file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const decoded = await decodePicture(bytes, file.type || 'image/png');
+  if (!decoded) {
+    setStatus(`${file.name}: to nie jest obraz PNG ani JPEG.`, `${file.name}: not a PNG or JPEG picture.`);
+    return;
+  }
+  const isPng = bytes[0] === 0x89 && bytes[1] === 0x50;
+  if (decoded.width === picture.width && decoded.height === picture.height)
+    return takePicture(picture, decoded, isPng ? bytes : undefined);
+  const dialog = $('fit-dialog');
+  $('fit-heading').textContent = `${file.name}: ${decoded.width}×${decoded.height}, ${picture.name} ma ${picture.width}×${picture.height} · ${picture.name} is ${picture.width}×${picture.height}`;
+  const fits = { scale: fitPicture(decoded, picture.width, picture.height, 'scale'), crop: fitPicture(decoded, picture.width, picture.height, 'crop') };
+  showOnCanvas($('fit-scale'), fits.scale);
+  showOnCanvas($('fit-crop'), fits.crop);
+  $('fit-scale').setAttribute('aria-label', `${file.name}, przeskalowany (scaled)`);
+  $('fit-crop').setAttribute('aria-label', `${file.name}, przycięty (cropped)`);
+  const choice = await new Promise(done => {
+    $('take-scale').onclick = () => done('scale');
+    $('take-crop').onclick = () => done('crop');
+    $('fit-cancel').onclick = () => done(null);
+    dialog.onclose = () => done(null);
+    dialog.showModal();
+  });
+  dialog.close();
+  if (choice) await takePicture(picture, fits[choice]);
+}
+
+// --- DATA and the exports -------------------------------------------------------------------------------------
+
+let composedMusic, moduleExtensions;
+
+// The folder's module: the one file of music/ in a format libopenmpt plays; others are left out.
+function folderModules() {
+  return Object.keys(work.files).filter(path => path.startsWith('music/') && !path.slice(6).includes('/') &&
+    moduleExtensions.includes(path.split('.').pop().toLowerCase()));
+}
+
+// DATA as lantern-make makes it, by the same tools: { files: { 'DATA/...': bytes }, problems }; no files when
+// any problem is an error.
+async function makeData() {
+  const files = {}, problems = [];
+  const take = (name, result) => {
+    problems.push(...result.problems);
+    if (result.output) files[`DATA/${name}`] = result.output;
+  };
+  for (const picture of pictureTable) take(`GFX/${picture.name}.PAK`, await packPicture(picture));
+  take('INVITE.PAK', run('lantern-pack', ['--quiet'], TextFile));
+  take('CAPTIONS.TXT', run('lantern-pack', ['--quiet', '--captions'], CaptionsFile));
+  if (work.files[SiteFile]) take('SITE.TXT', run('lantern-pack', ['--quiet', '--site'], SiteFile));
+  take('CREDITS.TXT', run('lantern-credits', [], CreditsFile));
+  const modules = folderModules();
+  if (modules.length > 1) {
+    problems.push({ line: 0, column: 0, kind: 'error', text: `music: ${modules.length} modules (${modules.map(m => m.slice(6)).join(' ')}): keep one` });
+  }
+  files['DATA/MUSIC/LANTERN_.XM'] = modules.length === 1 ? work.files[modules[0]] : composedMusic;
+  return { files: problems.some(p => p.kind === 'error') ? null : files, problems };
+}
+
+function download(name, bytes) {
+  const link = Object.assign(document.createElement('a'), {
+    href: URL.createObjectURL(new Blob([bytes], { type: 'application/zip' })), download: name,
+  });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+function showExportProblems(problems) {
+  const list = $('export-problems');
+  list.innerHTML = '';
+  for (const p of problems) list.append(problemItem(p));
+}
+
+$('export-folder').addEventListener('click', async () => {
+  download('invitation.zip', await writeZip(work.files));
+  setStatus('Zapisano folder zaproszenia.', 'The invitation folder is saved.');
+});
+
+$('export-data').addEventListener('click', async () => {
+  const data = await makeData();
+  showExportProblems(data.problems);
+  if (!data.files) {
+    setStatus('DATA nie powstało: popraw błędy.', 'DATA was not made: fix the errors.');
+    return;
+  }
+  download('DATA.zip', await writeZip(data.files));
+  setStatus('Zapisano DATA.', 'DATA is saved.');
+});
+
 // --- tabs -----------------------------------------------------------------------------------------------------
 
 const tabs = [...document.querySelectorAll('[role=tab]')];
@@ -329,6 +505,7 @@ for (const tab of tabs) {
 
 function renderAll() {
   openTab(work.view.tab ?? 'text');
+  renderPictures();
   openPage(Math.min(work.view.page ?? 0, PageCount - 1));
   renderCaptions();
   renderCredits();
@@ -363,6 +540,21 @@ async function startFromFiles(entries) {
   await saveWork(work);
   setStatus(`Otwarto folder (${Object.keys(files).length} plików).`, `Folder opened (${Object.keys(files).length} files).`);
 }
+
+// A zip of an invitation folder (the studio's or lantern-make's): its files, under one top folder or none.
+$('open-zip').addEventListener('change', async event => {
+  const file = event.target.files[0];
+  event.target.value = '';
+  if (!file) return;
+  try {
+    const files = await readZip(new Uint8Array(await file.arrayBuffer()));
+    const top = Object.keys(files).every(path => path.split('/')[0] === Object.keys(files)[0]?.split('/')[0]) &&
+      !files[TextFile] ? `${Object.keys(files)[0].split('/')[0]}/` : '';
+    await startFromFiles(Object.entries(files).map(([path, bytes]) => ({ path: path.slice(top.length), file: new Blob([bytes]) })));
+  } catch (error) {
+    setStatus(`${file.name}: nie da się go otworzyć.`, `${file.name}: cannot be opened (${error.message}).`);
+  }
+});
 
 $('open-folder').addEventListener('change', event => {
   const chosen = [...event.target.files].map(file => ({ path: file.webkitRelativePath.replace(/^[^/]*\//, ''), file }));
@@ -402,6 +594,11 @@ $('start-over').addEventListener('click', async () => {
 
 async function start() {
   checks = await loadChecks({ locateFile: name => `studio/${name}` });
+  pictureTable = checks.pictureTable();
+  [composedMusic, moduleExtensions] = await Promise.all([
+    fetch('studio/composed.xm').then(r => r.arrayBuffer()).then(b => new Uint8Array(b)),
+    fetch('studio/module-extensions.json').then(r => r.json()),
+  ]);
   const kept = await loadWork().catch(() => undefined);
   if (kept?.files?.[TextFile]) {
     work = kept;
