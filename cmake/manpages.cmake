@@ -30,5 +30,7 @@ foreach(program ${programs})
   string(REPLACE "PREFIX/" "${CMAKE_INSTALL_PREFIX}/" text "${text}")
   file(WRITE "${page}" "${text}")
   execute_process(COMMAND gzip -9nf ${page})
+  # Named in the manifest as CMake names what it installs, so the permissions are set as the others' are.
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/share/man/man1/${name}.1.gz")
   message(STATUS "Manual page: ${page}.gz")
 endforeach()

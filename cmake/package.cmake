@@ -67,6 +67,12 @@ foreach(component show tools)
           COMPONENT ${component})
 endforeach()
 
+# What software centres read of the show (AppStream), released with the last commit.
+string(TIMESTAMP LANTERN_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/assets/icon/lantern.metainfo.xml.in ${CMAKE_BINARY_DIR}/package/lantern.metainfo.xml
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/lantern.metainfo.xml DESTINATION share/metainfo COMPONENT show)
+
 # A manual page for every program each package installs in bin, made at install time from its --help by
 # help2man, so a tool added later gets one too.
 find_program(LANTERN_HELP2MAN help2man)
@@ -80,5 +86,10 @@ include(\"${CMAKE_CURRENT_LIST_DIR}/manpages.cmake\")" COMPONENT ${component})
 else()
   message(STATUS "help2man not found: installed without manual pages")
 endif()
+
+# Last of all: folders 0755 and files 0644 (programs 0755) under any umask.
+foreach(component show tools)
+  install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install-permissions.cmake\")" COMPONENT ${component})
+endforeach()
 
 include(CPack)

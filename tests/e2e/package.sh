@@ -6,13 +6,26 @@ BIN=$1
 source "$(dirname "$0")/lib/xvfb.bash"
 if [ "${SKIP_PACKAGE:-}" = 1 ]; then echo "package: skipped (SKIP_PACKAGE=1)"; exit 77; fi
 
-for run in 1 2; do
-  (cd "$BIN" && cpack -G DEB -B "$work/pkg$run" >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -3 "$work/cpack.log")"
+# Built three times: the second gives the same bytes; the third, under a umask that lets no one else read what
+# is made, packages that hold the same bytes (the ar archive's own headers carry the mode of cpack's scratch
+# files, which dpkg reads no more than their owner), every folder 0755 and every file 0644 or 0755.
+for run in 1 2 3; do
+  mask=$(umask)
+  [ "$run" != 3 ] || mask=077
+  (umask "$mask" && cd "$BIN" && cpack -G DEB -B "$work/pkg$run" >"$work/cpack.log" 2>&1) ||
+    fail "cpack: $(tail -3 "$work/cpack.log")"
 done
 show=$(ls "$work"/pkg1/lantern_*.deb)
 tools=$(ls "$work"/pkg1/lantern-tools_*.deb)
 for deb in "$show" "$tools"; do
   cmp -s "$deb" "$work/pkg2/$(basename "$deb")" || fail "two builds of $(basename "$deb") differ"
+  for member in debian-binary control.tar.gz data.tar.gz; do
+    cmp -s <(ar p "$deb" "$member") <(ar p "$work/pkg3/$(basename "$deb")" "$member") ||
+      fail "the $member of $(basename "$deb") differs when built under umask 077"
+  done
+  dpkg-deb -c "$work/pkg3/$(basename "$deb")" |
+    awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/ { print; bad = 1 } END { exit bad }' ||
+    fail "$(basename "$deb") holds the entries above, not 0755 or 0644"
 done
 
 # Every dependency names a package of this machine; the show needs SDL and libopenmpt and not FFmpeg, which only
@@ -30,8 +43,8 @@ depends=$(dpkg-deb -f "$show" Depends)
   fail "lantern-tools does not depend on this lantern: $(dpkg-deb -f "$tools" Depends)"
 
 command -v lintian >/dev/null || fail "lintian is missing (bash scripts/setup.sh --test)"
-lintian --tag-display-limit 0 "$show" "$tools" >"$work/lintian.log" 2>&1 || true
-! grep -E "^[EW]: " "$work/lintian.log" || fail "lintian has errors or warnings (above)"
+lintian --pedantic --tag-display-limit 0 "$show" "$tools" >"$work/lintian.log" 2>&1 || true
+! grep -E "^[EWP]: " "$work/lintian.log" || fail "lintian has errors, warnings or pedantic notes (above)"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -40,10 +53,15 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-not-root -i "$show" "$tools" >"$work/dpkg.log" 2>&1 ||
   fail "dpkg: $(tail -3 "$work/dpkg.log")"
 for f in usr/bin/lantern usr/bin/lantern-pack usr/bin/lantern-record usr/share/lantern/DATA/GFX/MAINPAGE.PAK \
-         usr/share/applications/lantern.desktop usr/share/doc/lantern/copyright usr/share/doc/lantern-tools/copyright \
+         usr/share/applications/lantern.desktop usr/share/metainfo/lantern.metainfo.xml \
+         usr/share/doc/lantern/copyright usr/share/doc/lantern-tools/copyright \
          usr/share/doc/lantern/changelog.gz; do
   [ -e "$root/$f" ] || fail "the packages lack /$f"
 done
+# The desktop entry and the software centres' description pass their own validators.
+desktop-file-validate "$root/usr/share/applications/lantern.desktop" || fail "desktop-file-validate (above)"
+appstreamcli validate --no-net "$root/usr/share/metainfo/lantern.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/appstream.log")"
 for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/lantern.png
   [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon"

@@ -1,0 +1,32 @@
+# Run last at install time, for each package: what was installed is readable by everyone, whatever the umask of
+# the build and the install. CMake makes folders, and copies files such as DATA's, with the umask's bits; here
+# every installed file and every folder above it up to the install's root gets read (and, for folders and
+# programs, search and execute) for group and others added. Nothing is taken away.
+if(DEFINED ENV{DESTDIR} AND NOT "$ENV{DESTDIR}" STREQUAL "")
+  set(top "$ENV{DESTDIR}")
+else()
+  set(top "${CMAKE_INSTALL_PREFIX}")
+endif()
+get_filename_component(top "${top}" ABSOLUTE)
+set(paths "")
+foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
+  # The manifest names the places installed to, without DESTDIR.
+  if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    set(file "${top}${file}")
+  endif()
+  list(APPEND paths "${file}")
+  get_filename_component(folder "${file}" DIRECTORY)
+  string(FIND "${folder}" "${top}/" at)
+  while(at EQUAL 0)
+    list(APPEND paths "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+    string(FIND "${folder}" "${top}/" at)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES paths)
+if(paths)
+  execute_process(COMMAND chmod go+rX -- ${paths} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "could not make the installed files readable to everyone")
+  endif()
+endif()
