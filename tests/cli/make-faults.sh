@@ -91,6 +91,14 @@ check "a MOD of one's own" 0 ""
 grep -qxF "$inv/music/moja.mod: ProTracker MOD (M.K.), \"test\", 4 channels, plays 0:07.7, then loops back to order 0" out ||
   fail "a MOD: no summary in $(cat out)"
 cmp -s whole.mod "$inv/out/DATA/MUSIC/LANTERN_.XM" || fail "a MOD: not the music of DATA"
+# the show opens that one name and plays it by its bytes, a MOD too
+"$BIN/lantern-record" --root "$inv/out" --keys Esc@200 --wav music.wav > /dev/null
+python3 - music.wav <<'PY' || fail "a MOD as LANTERN_.XM: the show plays nothing"
+import struct, sys, wave
+w = wave.open(sys.argv[1])
+samples = struct.unpack('<%dh' % (w.getnframes() * 2), w.readframes(w.getnframes()))
+sys.exit(0 if max(map(abs, samples)) > 1000 else 1)
+PY
 check "an XM in another case" 0 ""
 cmp -s "$BIN/DATA/MUSIC/LANTERN_.XM" "$inv/out/DATA/MUSIC/LANTERN_.XM" || fail "MOJA.Xm: not the music of DATA"
 check "a module cut inside its samples" 0 "@/music/Cut.MOD: warning: cut inside its samples: the file is 2608 bytes, its headers ask for 4108 (the missing sound plays as silence)"

@@ -73,10 +73,10 @@ differ film.rgb old-page.rgb "${heading[@]}" || fail "the film does not show the
 # The site (checked in the browser by tests/web/maker.test.mjs) holds the new page text, and the show prints the
 # new credits at Esc.
 site_shows() {  # WORDS
-  if [ -x "$BIN/lantern-site" ]; then
+  if [ -f "$BIN/web-player/lantern.wasm" ]; then
     grep -qF "$1" "$out/site/index.html" || fail "the site's page text does not show '$1'"
   else
-    grep -q "^site: not made (no lantern-site beside lantern-make)$" made || fail "no lantern-site, yet: $(cat made)"
+    grep -q "^site: not made (no prebuilt player in $BIN/web-player: " made || fail "no player, yet: $(cat made)"
   fi
 }
 site_shows "NASZA WLASNA STRONA"
