@@ -211,3 +211,23 @@ test('a page typed into is kept in the folder file and comes back after a reload
   assert.deepEqual(errors, []);
   await close();
 });
+
+test('axe-core finds no violation on any tab, on a desktop and on a tablet held upright (touch)', async () => {
+  const Tablet = { viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+  for (const device of [{ viewport: { width: 1280, height: 800 } }, Tablet]) {
+    const { page, errors, close } = await openStudio(device);
+    await page.addScriptTag({ path: join(root, 'web/node_modules/axe-core/axe.min.js') });
+    for (const tab of await page.$$eval('[role=tab]', tabs => tabs.map(t => t.id))) {
+      if (device.hasTouch) await page.tap(`#${tab}`);
+      else await page.click(`#${tab}`);
+      assert.equal(await page.getAttribute(`#${tab}`, 'aria-selected'), 'true');
+      const { violations } = await page.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
+      assert.deepEqual(violations.map(v => `${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`), [],
+        `${device.viewport.width}x${device.viewport.height}, ${tab}`);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth),
+        `${tab}: nothing wider than the screen`);
+    }
+    assert.deepEqual(errors, []);
+    await close();
+  }
+});

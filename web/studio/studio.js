@@ -343,7 +343,7 @@ function renderPictures() {
   for (const picture of pictureTable) {
     const item = document.createElement('li');
     item.id = `picture-${picture.name}`;
-    const heading = Object.assign(document.createElement('h3'), { textContent: `${picture.name} · ${picture.width}×${picture.height}` });
+    const heading = Object.assign(document.createElement('h2'), { textContent: `${picture.name} · ${picture.width}×${picture.height}` });
     const img = Object.assign(document.createElement('img'), { alt: `${picture.name} (${picture.width}×${picture.height})` });
     const chooser = document.createElement('label');
     chooser.className = 'button';
