@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdio>
@@ -112,7 +115,10 @@ TEST(FileLayer, AnOutputIsWholeOrUntouched) {
         ASSERT_TRUE(out.create(dir / "old", {}, error)) << error;
         ASSERT_TRUE(out.write("new", 3, error)) << error;
         EXPECT_EQ(contents(dir / "old"), "old");  // nothing shows before the commit
-        EXPECT_EQ(dir.names().size(), 2u);
+        // The temporary file is unnamed where the file system allows, else named after the output.
+        const std::vector<std::string> names = dir.names();
+        EXPECT_LE(names.size(), 2u);
+        for (const std::string& name : names) EXPECT_TRUE(name == "old" || name.rfind(".old.lantern-", 0) == 0) << name;
     }  // not committed: abandoned
     EXPECT_EQ(contents(dir / "old"), "old");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
@@ -124,6 +130,24 @@ TEST(FileLayer, AnOutputIsWholeOrUntouched) {
     ASSERT_EQ(stat((dir / "old").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
+}
+
+// What a killed writer left beside an output (a file no one locks, named as the file layer names its own) goes
+// with the next output there; a file still locked, or named otherwise, stays.
+TEST(FileLayer, StaleTemporaryFilesGoWithTheNextOutput) {
+    Folder dir;
+    for (const char* name : {".old.lantern-Ab12Cd", ".old.lantern-Locked", ".old.Ab12Cd", ".old.lantern-long123", ".new.lantern-Ab12Cd"})
+        put(dir / name, "left");
+    const int held = open((dir / ".old.lantern-Locked").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::string error;
+    ASSERT_TRUE(writeWholeFile(dir / "old", "new", 3, error)) << error;
+    close(held);
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".new.lantern-Ab12Cd", ".old.Ab12Cd", ".old.lantern-Locked",
+                                               ".old.lantern-long123", "old"}));
 }
 
 TEST(FileLayer, ALinkIsWrittenThroughAndKept) {

@@ -1,6 +1,8 @@
 #include "resources/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -97,6 +100,43 @@ int takeSlot(const std::string& pattern) {
         return k;
     }
     return -1;
+}
+
+// A temporary file is named ".NAME.lantern-" and six letters or digits, beside NAME, and is locked (flock) by its
+// writer for as long as it lives.
+constexpr char TemporaryMark[] = "lantern-";
+constexpr std::size_t TemporaryLetters = 6;
+
+std::string temporaryPrefix(const std::string& target) {
+    const std::string folder = folderOf(target);
+    return (folder == "/" ? "" : folder) + "/." + nameOf(target) + "." + TemporaryMark;
+}
+
+// The temporary files of an output that no writer holds any more (one was killed, or the power went): removed.
+void removeStaleTemporaries(const std::string& target) {
+    const std::string folder = folderOf(target), prefix = "." + nameOf(target) + "." + TemporaryMark;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + TemporaryLetters || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        ::close(fd);
+    }
+    closedir(dir);
+}
+
+std::string randomLetters() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string out;
+    for (std::size_t i = 0; i < TemporaryLetters; ++i) out += letters[random() % (sizeof letters - 1)];
+    return out;
 }
 
 }  // namespace
@@ -233,18 +273,55 @@ bool OutputFile::create(const std::string& path, const std::vector<std::string>&
         target_ = real;
         std::free(real);
     }
-    const std::string folder = folderOf(target_);
-    slot_ = takeSlot((folder == "/" ? "" : folder) + "/." + nameOf(target_) + ".XXXXXX");
-    if (slot_ < 0) return failed("cannot write", ENAMETOOLONG, error);
-    fd_ = mkstemp(pendingPath[slot_]);
-    if (fd_ < 0) {
+    removeStaleTemporaries(target_);
+    const mode_t mode = exists ? st.st_mode & 07777 : newFileMode();
+    if (openUnnamed(mode)) return true;
+    // A lock taken just after the file was made can come after a cleaner's look: a file gone by then is made again.
+    for (;;) {
+        slot_ = takeSlot(temporaryPrefix(target_) + std::string(TemporaryLetters, 'X'));
+        if (slot_ < 0) return failed("cannot write", ENAMETOOLONG, error);
+        fd_ = mkstemp(pendingPath[slot_]);
+        if (fd_ < 0) {
+            pendingUsed[slot_] = 0;
+            slot_ = -1;
+            return failed("cannot write", errno, error);
+        }
+        writePath_ = pendingPath[slot_];
+        if (flock(fd_, LOCK_EX) != 0 || fstat(fd_, &st) != 0) return failed("cannot write", errno, error);
+        if (st.st_nlink > 0) break;
+        abandon();
+    }
+    if (fchmod(fd_, mode) != 0) return failed("cannot write", errno, error);
+    return true;
+}
+
+// Where the file system makes them, an unnamed file in the output's folder, named only at commit: whatever ends
+// the program before (SIGKILL, a power cut) leaves nothing. Writers that open it by name go through /proc.
+bool OutputFile::openUnnamed(mode_t mode) {
+#ifdef O_TMPFILE
+    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ < 0) return false;
+    writePath_ = "/proc/self/fd/" + std::to_string(fd_);
+    if (access(writePath_.c_str(), W_OK) == 0 && fchmod(fd_, mode) == 0 && flock(fd_, LOCK_EX) == 0) return true;
+    abandon();
+#else
+    (void)mode;
+#endif
+    return false;
+}
+
+// Links the unnamed file in under a temporary name, which commit renames over the output.
+bool OutputFile::nameUnnamed(std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        slot_ = takeSlot(temporaryPrefix(target_) + randomLetters());
+        if (slot_ < 0) return failed("cannot write", ENAMETOOLONG, error);
+        if (linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, pendingPath[slot_], AT_SYMLINK_FOLLOW) == 0) return true;
+        const int err = errno;
         pendingUsed[slot_] = 0;
         slot_ = -1;
-        return failed("cannot write", errno, error);
+        if (err != EEXIST) return failed("cannot write", err, error);
     }
-    writePath_ = pendingPath[slot_];
-    if (fchmod(fd_, exists ? st.st_mode & 07777 : newFileMode()) != 0) return failed("cannot write", errno, error);
-    return true;
+    return failed("cannot write", EEXIST, error);
 }
 
 bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
@@ -258,9 +335,7 @@ bool OutputFile::commit(std::string& error) {
         return ok || failed("cannot write", errno, error);
     }
     if (fsync(fd_) != 0 && errno != EINVAL) return failed("cannot write", errno, error);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return failed("cannot write", errno, error);
+    if (slot_ < 0 && !nameUnnamed(error)) return false;
     // Made into something else while it was written: left as it is.
     struct stat st;
     if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -271,7 +346,10 @@ bool OutputFile::commit(std::string& error) {
     if (rename(pendingPath[slot_], target_.c_str()) != 0) return failed("cannot write", errno, error);
     pendingUsed[slot_] = 0;
     slot_ = -1;
-    return true;
+    // Closed only now: its lock keeps a later run's cleaning from the temporary name.
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || failed("cannot write", errno, error);
 }
 
 void OutputFile::abandon() {

@@ -3,6 +3,8 @@
 // replace what is not a regular file and write through a symbolic link to its file, the link kept.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,9 +50,11 @@ bool checkOutputPath(const std::string& path, const std::vector<std::string>& in
 bool sameFile(const std::string& a, const std::string& b);
 
 // An output written all or nothing. create() checks the path as checkOutputPath does and makes a temporary file
-// beside the file it will replace (the file a link names); commit() renames it over that file with the old
-// file's mode, abandon() or the destructor removes it, and so does Ctrl+C, SIGTERM or SIGHUP once
-// protectUnfinishedOutput() ran. Standard output and /dev/null are written directly.
+// beside the file it will replace (the file a link names): an unnamed one where the file system allows, else a
+// named one, locked while it is written, and the named ones of that output that no writer holds any more are
+// removed; commit() renames it over that file with the old file's mode, abandon() or the destructor removes it,
+// and so does Ctrl+C, SIGTERM or SIGHUP once protectUnfinishedOutput() ran; an unnamed one goes with the program
+// whatever ends it. Standard output and /dev/null are written directly.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -67,6 +71,8 @@ public:
 
 private:
     bool failed(const char* what, int err, std::string& error);
+    bool openUnnamed(mode_t mode);
+    bool nameUnnamed(std::string& error);
 
     std::string path_, target_, writePath_;
     int fd_ = -1;

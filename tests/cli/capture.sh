@@ -21,11 +21,18 @@ mkdir "$work/c"
 printf 'old\n' >"$work/c/frames.tsv"
 ./lantern-capture --frames 5000000 --out "$work/c" >"$work/c.out" &
 pid=$!
+written() {  # the lines in the file being written beside it, unnamed (seen through the writer's descriptors) or not
+  local fd
+  for fd in /proc/$pid/fd/*; do
+    case "$(readlink "$fd")" in "$work/c/#"* | "$work/c/.frames.tsv."*) wc -l <"$fd"; return ;; esac
+  done
+  echo 0
+}
 for _ in $(seq 100); do
-  [ "$(cat "$work"/c/.frames.tsv.* 2>/dev/null | wc -l)" -gt 200 ] && break
+  [ "$(written)" -gt 200 ] && break
   sleep 0.1
 done
-[ "$(cat "$work"/c/.frames.tsv.* 2>/dev/null | wc -l)" -gt 200 ] || fail "frames.tsv was not written as the run went"
+[ "$(written)" -gt 200 ] || fail "frames.tsv was not written as the run went"
 [ "$(cat "$work/c/frames.tsv")" = old ] || fail "the old frames.tsv was replaced before the run ended"
 kill -INT $pid
 wait $pid || fail "an interrupted capture exited $?"
