@@ -174,6 +174,47 @@ test("the captions' mistakes with lantern-pack's messages, beside the caption th
   await close();
 });
 
+// An XM that loads and plays nothing: one empty pattern, no instruments.
+function quietModule() {
+  const head = Buffer.alloc(80);
+  head.write('Extended Module: quiet', 0, 'latin1');
+  head[37] = 0x1A;
+  head.write('lantern test'.padEnd(20), 38, 'latin1');
+  head.writeUInt16LE(0x0104, 58);  // version
+  head.writeUInt32LE(276, 60);  // header size
+  [1, 0, 2, 1, 0, 1, 6, 125].forEach((value, k) => head.writeUInt16LE(value, 64 + 2 * k));  // orders ... tempo
+  const pattern = Buffer.alloc(9);
+  pattern.writeUInt32LE(9, 0);
+  pattern.writeUInt16LE(64, 5);  // rows
+  return Buffer.concat([head, Buffer.alloc(256), pattern]);
+}
+
+test("a module checked with lantern-own-module's messages and summary: silent, cut inside its samples, whole", async () => {
+  const { page, errors, close } = await openStudio();
+  await page.click('#tab-music');
+  const module = readFileSync(join(build, 'DATA/MUSIC/LANTERN_.XM'));
+  const folder = mkdtempSync(join(work, 'music-'));
+  mkdirSync(join(folder, 'music'));
+  const cut = module.subarray(0, Math.floor(module.length * 0.9));
+  for (const [name, bytes] of [['quiet.xm', quietModule()], ['cut.xm', cut], ['mine.xm', module]]) {
+    writeFileSync(join(folder, 'music', name), bytes);
+    const run = spawnSync(join(build, 'lantern-own-module'), [`music/${name}`, join(folder, 'out.xm')],
+      { cwd: folder, encoding: 'utf8' });
+    await page.setInputFiles('#music-file', join(folder, 'music', name));
+    await page.waitForFunction(name => document.getElementById('music-name').textContent === name, name);
+    await page.waitForFunction(() => document.querySelector('#music-problems li') ||
+      document.getElementById('music-summary').textContent);
+    assert.deepEqual(await page.$$eval('#music-problems li', items => items.map(i => i.textContent)),
+      run.stderr.split('\n').filter(Boolean), name);
+    assert.equal(await page.textContent('#music-summary'), run.stdout.trim(), name);
+  }
+  assert.ok((await keptFile(page, 'music/mine.xm')).length > 0);
+  await page.click('#music-play');
+  await page.click('#music-stop');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test("the sample's DATA made in the page is the build's, file for file, and the folder's zip opens again", async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-export');

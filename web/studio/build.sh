@@ -40,7 +40,7 @@ cp "$root/web/studio/studio.html" "$out/"
 cp "$host/DATA/MUSIC/LANTERN_.XM" "$out/studio/composed.xm"
 "$host/lantern-own-module" --extensions | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8").trim().split(" ")) + "\n")' \
   > "$out/studio/module-extensions.json"
-cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
+cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,music}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
   "$build/studio-checks.wasm" "$out/studio/"
 # The sample: the files an invitation folder holds, listed for the page to fetch.
 (cd "$sample" && find text gfx music -type f \( -name '*.txt' -o -name '*.png' -o -iname '*.xm' -o -iname '*.mod' \

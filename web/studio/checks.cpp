@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../assets/music/module_size.h"
 #include "browser_png.h"
 #include "resources/pictures.h"
 
@@ -80,6 +81,12 @@ void setPicture(const std::string& path, int width, int height, const std::strin
     setDecodedPicture(path, std::move(image));
 }
 
+// The bytes a module's headers ask for, as lantern-own-module reads them; 0 for a format it does not size.
+double moduleFileSize(const std::string& bytes) {
+    const std::optional<std::uint64_t> size = moduleSize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return size ? static_cast<double>(*size) : 0;
+}
+
 // The picture table: name, size and colour key of each picture the program shows.
 val pictureTable() {
     val list = val::array();
@@ -100,4 +107,5 @@ EMSCRIPTEN_BINDINGS(studio_checks) {
     emscripten::function("runTool", &runBuildTool);
     emscripten::function("setPicture", &setPicture);
     emscripten::function("pictureTable", &pictureTable);
+    emscripten::function("moduleSize", &moduleFileSize);
 }

@@ -5,6 +5,7 @@ import {
   CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, joinPages, pageOfLine,
   removeCaption, setCaption, splitPages, textOf,
 } from './folder.js';
+import { checkModule, playModule, stopModule } from './music.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
 import { readZip, writeZip } from './zip.js';
@@ -413,6 +414,69 @@ async function offerPicture(picture, file) {
   if (choice) await takePicture(picture, fits[choice]);
 }
 
+// --- music ----------------------------------------------------------------------------------------------------
+
+// The module lantern-make takes, its check and summary as lantern-own-module prints them.
+async function renderMusic() {
+  const modules = folderModules();
+  const others = Object.keys(work.files).filter(path => path.startsWith('music/') && !modules.includes(path));
+  $('music-name').textContent = modules.length === 1 ? modules[0].slice(6)
+    : modules.length === 0 ? 'Skomponowana muzyka · the composed music' : modules.map(m => m.slice(6)).join(', ');
+  $('music-remove').disabled = modules.length === 0 && others.length === 0;
+  const problems = others.map(path => ({ kind: 'warning',
+    text: `${path}: warning: not a module libopenmpt plays (.xm, .mod, .s3m, .it, ...); left out` }));
+  let summary = '';
+  if (modules.length > 1) {
+    problems.push({ kind: 'error', text: `music: error: ${modules.length} modules (${modules.map(m => m.slice(6)).join(' ')}): keep one` });
+  } else if (modules.length === 1) {
+    const bytes = work.files[modules[0]];
+    const result = await checkModule(modules[0], bytes, checks.moduleSize(bytes));
+    problems.push(...result.problems);
+    summary = result.summary ?? '';
+  }
+  $('music-summary').textContent = summary;
+  const list = $('music-problems');
+  list.innerHTML = '';
+  for (const p of problems) list.append(problemItem(p));
+  return problems;
+}
+
+async function takeModule(file) {
+  for (const path of Object.keys(work.files)) if (path.startsWith('music/')) delete work.files[path];
+  work.files[`music/${file.name}`] = new Uint8Array(await file.arrayBuffer());
+  keep();
+  stopModule();
+  await renderMusic();
+  setStatus(`Nowa muzyka: ${file.name}.`, `New music: ${file.name}.`);
+}
+
+$('music-file').addEventListener('change', event => {
+  if (event.target.files[0]) takeModule(event.target.files[0]);
+  event.target.value = '';
+});
+$('music-drop').addEventListener('dragover', event => { event.preventDefault(); $('music-drop').classList.add('dropping'); });
+$('music-drop').addEventListener('dragleave', () => $('music-drop').classList.remove('dropping'));
+$('music-drop').addEventListener('drop', event => {
+  $('music-drop').classList.remove('dropping');
+  const file = event.dataTransfer.files[0];
+  if (!file) return;
+  event.preventDefault();
+  event.stopPropagation();
+  takeModule(file);
+});
+$('music-play').addEventListener('click', () => {
+  const modules = folderModules();
+  playModule(modules.length === 1 ? work.files[modules[0]] : composedMusic)
+    .catch(error => setStatus('Nie da się odtworzyć muzyki.', `The music cannot play: ${error.message}`));
+});
+$('music-stop').addEventListener('click', () => stopModule());
+$('music-remove').addEventListener('click', () => {
+  for (const path of Object.keys(work.files)) if (path.startsWith('music/')) delete work.files[path];
+  keep();
+  stopModule();
+  renderMusic();
+});
+
 // --- DATA and the exports -------------------------------------------------------------------------------------
 
 let composedMusic, moduleExtensions;
@@ -437,9 +501,7 @@ async function makeData() {
   if (work.files[SiteFile]) take('SITE.TXT', run('lantern-pack', ['--quiet', '--site'], SiteFile));
   take('CREDITS.TXT', run('lantern-credits', [], CreditsFile));
   const modules = folderModules();
-  if (modules.length > 1) {
-    problems.push({ line: 0, column: 0, kind: 'error', text: `music: ${modules.length} modules (${modules.map(m => m.slice(6)).join(' ')}): keep one` });
-  }
+  problems.push(...await renderMusic());
   files['DATA/MUSIC/LANTERN_.XM'] = modules.length === 1 ? work.files[modules[0]] : composedMusic;
   return { files: problems.some(p => p.kind === 'error') ? null : files, problems };
 }
@@ -506,6 +568,7 @@ for (const tab of tabs) {
 function renderAll() {
   openTab(work.view.tab ?? 'text');
   renderPictures();
+  renderMusic();
   openPage(Math.min(work.view.page ?? 0, PageCount - 1));
   renderCaptions();
   renderCredits();
