@@ -10,6 +10,7 @@ set(what_lantern-capture "run the invitation without a window and write its fram
 set(what_lantern-record "film the invitation with its music")
 set(what_lantern-fontsheet "draw the invitation's built-in font into a PNG")
 set(what_lantern-make "build an invitation's data, web site and film from its folder")
+set(what_lantern-site "make an invitation's web site from its DATA and the prebuilt player")
 file(MAKE_DIRECTORY "${root}/share/man/man1")
 foreach(program ${programs})
   get_filename_component(name "${program}" NAME)

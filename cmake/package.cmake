@@ -25,7 +25,9 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION "maker's tools for the lANtERn'99 invitati
 Tools to make an invitation of one's own from the lantern show: pack and
 unpack its data files, capture its frames, film it with its music, draw its
 font, and build the data, web site and film from an invitation folder.")
-# The dependencies are read from the shared libraries the binaries link (dpkg-shlibdeps).
+# The dependencies are read from the shared libraries the binaries link (dpkg-shlibdeps); the site assembler
+# (lantern-site) runs on Node.js.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS nodejs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 

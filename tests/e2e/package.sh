@@ -62,6 +62,9 @@ done
 desktop-file-validate "$root/usr/share/applications/lantern.desktop" || fail "desktop-file-validate (above)"
 appstreamcli validate --no-net "$root/usr/share/metainfo/lantern.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/appstream.log")"
+# A build with the browser's player packs it, for lantern-site.
+[ ! -f "$BIN/web-player/lantern.wasm" ] || [ -f "$root/usr/share/lantern/web/lantern.wasm" ] ||
+  fail "the packages lack the browser's player (/usr/share/lantern/web)"
 for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/lantern.png
   [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon"

@@ -1,0 +1,131 @@
+// The site assembler: an invitation's whole static site from the prebuilt player (the folder this file is in)
+// and a DATA folder, and nothing else: no compiler, no emscripten. Started by lantern-site, which gives the
+// folder of the tools it calls (lantern-unpack for the text, lantern-capture for the link's picture).
+//
+//   node lantern-site.mjs --data DATA --out SITE --tools BIN [--url ADDRESS]
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync,
+  symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { Counted, PreviewImage, packData, readCaptions, readSiteText, sitePage } from './site-page.mjs';
+
+const PlayerFiles = ['page.js', 'pacing.js', 'layout.js', 'touch.js', 'lantern.js', 'lantern.wasm', 'lantern-data.js',
+  'chiptune3/chiptune3.js', 'chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js'];
+const MainPageFrame = 150;  // the main page settled, the text window open at page 1
+const player = dirname(fileURLToPath(import.meta.url));
+
+class Stop extends Error {}
+const stop = line => { throw new Stop(line); };
+
+function options() {
+  try {
+    const { values } = parseArgs({ options: {
+      data: { type: 'string' }, out: { type: 'string' }, url: { type: 'string' }, tools: { type: 'string' },
+    } });
+    for (const name of ['data', 'out', 'tools']) if (!values[name]) stop(`needs --${name} (see --help)`);
+    if (values.url && !/^https?:\/\/./.test(values.url)) stop(`--url ${values.url} is not an address (https://...)`);
+    return values;
+  } catch (error) {
+    if (error instanceof Stop) throw error;
+    throw new Stop(`${error.message.split('\n')[0]} (see --help)`);
+  }
+}
+
+// A name in a folder, matched without regard to letter case as the show matches it; null when there is none.
+function entry(folder, name) {
+  const found = readdirSync(folder).find(e => e.toLowerCase() === name.toLowerCase());
+  return found ? join(folder, found) : null;
+}
+
+// Every file below DATA, in one order whatever the file system's, as the show's file system gets them.
+function dataFiles(data, folder = data) {
+  return readdirSync(folder, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : a.name > b.name))
+    .flatMap(e => (e.isDirectory() ? dataFiles(data, join(folder, e.name))
+      : e.isFile() ? [{ path: `DATA/${relative(data, join(folder, e.name))}`, bytes: readFileSync(join(folder, e.name)) }]
+        : []));
+}
+
+function tool(tools, name, args, quiet = false) {
+  return execFileSync(join(tools, name), args, { stdio: ['ignore', 'ignore', quiet ? 'ignore' : 'pipe'] });
+}
+
+function pages(tools, data, work) {
+  const pak = entry(data, 'INVITE.PAK') ?? stop(`${data} has no INVITE.PAK: not a DATA folder`);
+  tool(tools, 'lantern-unpack', ['--text', pak, join(work, 'text.txt')]);
+  return readFileSync(join(work, 'text.txt'), 'utf8').split('\f');
+}
+
+// The link's picture, the main page with page 1; false when the show cannot start on this DATA.
+function preview(tools, data, work, site) {
+  symlinkSync(data, join(work, 'DATA'));
+  try {
+    tool(tools, 'lantern-capture', ['--root', work, '--frames', `${MainPageFrame}`, '--png', `${MainPageFrame}`,
+      '--out', join(work, 'frames')], true);
+  } catch {
+    console.error('lantern-site: warning: the show does not start on this DATA, so the link has no preview picture');
+    return false;
+  }
+  const picture = join(site, PreviewImage);
+  copyFileSync(join(work, 'frames', `frame-${String(MainPageFrame).padStart(5, '0')}.png`), picture);
+  try {  // squeezed without loss it is a third smaller; the one picture a link fetches whole
+    execFileSync('optipng', ['-quiet', '-o2', picture], { stdio: 'ignore' });
+  } catch {}
+  return true;
+}
+
+function assemble({ data, out, url, tools }, work) {
+  data = resolve(data);
+  out = resolve(out);
+  if (!existsSync(join(player, 'lantern.wasm')))
+    stop(`no prebuilt player in ${player} (lantern-tools was built without emscripten)`);
+  if (!existsSync(data) || !statSync(data).isDirectory()) stop(`${data} is not a folder`);
+  // The site folder is replaced whole: only ever an empty folder or an earlier site.
+  if (existsSync(out) && readdirSync(out).length > 0 && !existsSync(join(out, 'lantern.wasm')))
+    stop(`${out} is not an earlier site; not replacing it`);
+  const site = join(dirname(out), `.${basename(out)}.new-${process.pid}`);
+  unfinished.push(site);
+  mkdirSync(join(site, 'chiptune3'), { recursive: true });
+  try {
+    for (const name of PlayerFiles) copyFileSync(join(player, name), join(site, name));
+    writeFileSync(join(site, 'lantern.data'), packData(dataFiles(data)));
+    const captions = entry(data, 'CAPTIONS.TXT') ?? join(player, 'captions.txt');  // the show's built-in ones
+    const siteText = entry(data, 'SITE.TXT');
+    const image = preview(tools, data, work, site) &&
+      (url ? new URL(PreviewImage, url.replace(/\/?$/, '/')).href : PreviewImage);
+    const sizes = Object.fromEntries(Counted.map(name => [name, statSync(join(site, name)).size]));
+    writeFileSync(join(site, 'index.html'), sitePage({
+      template: readFileSync(join(player, 'index.html'), 'utf8'), pages: pages(tools, data, work),
+      captions: readCaptions(readFileSync(captions, 'utf8')),
+      site: siteText ? readSiteText(readFileSync(siteText, 'utf8')) : {}, sizes, image,
+    }));
+    rmSync(out, { recursive: true, force: true });
+    renameSync(site, out);
+  } finally {
+    rmSync(site, { recursive: true, force: true });
+  }
+  const size = folder => readdirSync(folder, { withFileTypes: true }).reduce((sum, e) =>
+    sum + (e.isDirectory() ? size(join(folder, e.name)) : statSync(join(folder, e.name)).size), 0);
+  console.log(`site in ${out}: ${size(out)} bytes`);
+}
+
+const work = mkdtempSync(join(tmpdir(), 'lantern-site-'));
+const unfinished = [work];
+// A signal ends the run with nothing half made: the site as it was, no temporary folder.
+for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]])
+  process.on(signal, () => {
+    for (const folder of unfinished) rmSync(folder, { recursive: true, force: true });
+    process.exit(128 + number);
+  });
+try {
+  assemble(options(), work);
+} catch (error) {
+  const line = error instanceof Stop ? error.message
+    : error.stderr?.length ? error.stderr.toString().trim().split('\n')[0] : error.message.split('\n')[0];
+  console.error(line.startsWith('lantern-') ? line : `lantern-site: ${line}`);
+  process.exitCode = 1;
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}
