@@ -3,12 +3,29 @@
 // page being read (drawn as the one before); a changed one is the page fading (its level moves every frame).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "display/console.h"
 #include "display/last_frame.h"
 #include "render/font.h"
 #include "render/pixels.h"
+
+// Every allocation of the program is counted, so the frames can say how many they make.
+std::atomic<long> allocations{0};
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // GCC takes this new's malloc for the real new's
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,13 +107,18 @@ void BM_Frame(benchmark::State& state, Test test, bool idle) {
     TextPageFrame frame(test);
     int alpha = 16;
     frame.draw(255);
+    frame.draw(255);  // the kept drawings' room grown to a frame's
     frame.display.changed = 0;
+    long before = 0;
     for (auto _ : state) {
         alpha = alpha == 240 ? 16 : alpha + 16;
+        before -= allocations.load(std::memory_order_relaxed);
         frame.draw(idle ? 255 : alpha);
+        before += allocations.load(std::memory_order_relaxed);
         benchmark::ClobberMemory();
     }
     state.counters["changed"] = benchmark::Counter(frame.display.changed, benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(BM_Frame, idle_by_record, ByRecord, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, idle_by_comparison, ByComparison, true)->Unit(benchmark::kMicrosecond);

@@ -40,12 +40,12 @@ int failureExit(Console& console) {
 }
 
 int shutdown(Console& console) {
-    console.close();  // the picture goes first; the music is heard a moment longer
+    console.close();  // the picture goes first, then the credits; the music is heard until they are out
+    for (const std::string& line : loadCredits(Credits)) std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
     releaseMusic();
     closeSoundKit();
     removeKeyboardHandler();
-    for (const std::string& line : loadCredits(Credits)) std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
     destroySurfaces();
     freeInviteText();
     return 0;
@@ -56,14 +56,16 @@ int shutdown(Console& console) {
 int runLantern(Console& console) {
     initFont();
     installKeyboardHandler();
-    startSoundKit();
-    detectSoundCard();
-    initSoundKit();
+    // The window first, so the sound's start (a driver and its configuration, a sound server's sockets) does not
+    // keep the screen waiting; the music starts only during loading.
     console.open(640, 480, VIRTUAL16);
     if (!console.isValid()) {
         reportKitError(console, "Could not initialize.");
         return failureExit(console);
     }
+    startSoundKit();
+    detectSoundCard();
+    initSoundKit();
     console.setTitle(WindowTitle);
     if (!runLoadingScreen(console)) return failureExit(console);
     runMainLoop(console);

@@ -48,7 +48,12 @@ bool open(FillFrames fill) {
     wanted.callback = fillDevice;
     filler = fill;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);  // SDL converts to whatever the device takes
-    if (device == 0) return false;
+    if (device == 0) {
+        // No device after all: the driver goes too, or its hotplug thread would keep looking for one.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted = false;
+        return false;
+    }
     SDL_PauseAudioDevice(device, 0);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -89,14 +90,18 @@ void Surface::settle() {
     held_.lose();
     std::vector<Kept> kept;
     kept.swap(kept_);
+    const std::size_t count = std::exchange(keptCount_, 0);
     fillSource_->copyRows(*this, 0, 0);
-    for (Kept& k : kept) k.drawing(drawable(), k.text.c_str());
-    kept.clear();
+    for (std::size_t i = 0; i < count; ++i) kept[i].drawing(drawable(), kept[i].text.c_str());
     kept.swap(kept_);  // its room serves the next frame
 }
 
-void Surface::keep(Drawing drawing, const char* text) {
-    kept_.push_back({std::move(drawing), text != nullptr ? std::string(text) : std::string()});
+Surface::Kept& Surface::keep(const char* text) {
+    if (keptCount_ == kept_.size()) kept_.emplace_back();
+    Kept& kept = kept_[keptCount_];
+    kept.text.assign(text != nullptr ? text : "");
+    ++keptCount_;
+    return kept;
 }
 
 void* Surface::lock() {
@@ -141,7 +146,7 @@ void Surface::fillFrom(const Surface& source) {
         std::swap(held_, record_);  // the record's room serves the next frame
         if (!followed()) held_.lose();
     }
-    kept_.clear();
+    keptCount_ = 0;
     version_ = freshVersion();
     record_.restart(source.version());
     if (!followed()) record_.lose();
@@ -243,7 +248,7 @@ void Surface::present() {
         // The very frame the pixels hold: nothing kept needs doing.
         repeating = nullptr;
         held_.lose();
-        kept_.clear();
+        keptCount_ = 0;
     }
     settle();
     console_->backend().presentDrawn(pixels_.data(), width_, height_, record_);

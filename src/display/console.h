@@ -2,11 +2,12 @@
 // The platform sits behind DisplayBackend, so the invitation's code never sees SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "display/pixel_format.h"
@@ -113,7 +114,7 @@ public:
     void draw(std::initializer_list<std::int64_t> what, const char* text, const Draw& drawing) {
         if (keeps(what, text)) {
             try {
-                keep(Drawing(drawing), text);
+                keep(text).drawing.set(drawing);
                 return;
             } catch (const std::bad_alloc&) {
                 settle();  // no memory to keep it: drawn at once, after the frame so far
@@ -149,7 +150,26 @@ public:
     }
 
 private:
-    using Drawing = std::function<void(Rgb565*, const char*)>;
+    // A drawing's function object (references and numbers only) copied into room of its own, so that keeping
+    // one needs no memory once the list has grown to a frame's drawings.
+    class Drawing {
+    public:
+        template <class Draw>
+        void set(const Draw& drawing) {
+            static_assert(sizeof(Draw) <= sizeof(room_) && alignof(Draw) <= alignof(std::max_align_t) &&
+                              std::is_trivially_copyable_v<Draw> && std::is_trivially_destructible_v<Draw>,
+                          "a kept drawing holds references and numbers only");
+            new (room_) Draw(drawing);
+            call_ = [](const void* room, Rgb565* pixels, const char* text) {
+                (*std::launder(static_cast<const Draw*>(room)))(pixels, text);
+            };
+        }
+        void operator()(Rgb565* pixels, const char* text) const { call_(room_, pixels, text); }
+
+    private:
+        alignas(std::max_align_t) unsigned char room_[64];
+        void (*call_)(const void*, Rgb565*, const char*) = nullptr;
+    };
     struct Kept {
         Drawing drawing;
         std::string text;
@@ -159,7 +179,7 @@ private:
     bool followed() const { return locks_ == 0 && !lockFails_; }
     Rgb565* drawable() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
     bool keeps(std::initializer_list<std::int64_t> what, const char* text);
-    void keep(Drawing drawing, const char* text);
+    Kept& keep(const char* text);  // the next kept drawing's place, its text copied; its drawing is set after
     void fillFrom(const Surface& source);
     void copyRows(Surface& destination, int x, int y) const;
     void settle();  // the fill and the kept drawings done, if this surface is repeating a frame
@@ -179,7 +199,8 @@ private:
     // One surface at a time repeats (repeating, in console.cpp).
     DrawingRecord held_;
     const Surface* fillSource_ = nullptr;
-    std::vector<Kept> kept_;
+    std::vector<Kept> kept_;  // the first keptCount_ are this frame's; the rest keep their room for the next
+    std::size_t keptCount_ = 0;
 };
 
 // The system's one failure report: closes the console, then prints "ptc error: %s\n" to standard output.
