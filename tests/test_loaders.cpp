@@ -236,6 +236,10 @@ TEST(DataPath, RootChoiceAndMissingNames) {
     EXPECT_EQ(describeMissing("DATA\\MUSIC\\LANTERN_.XM"), "MUSIC not found in " + b + "/cwd-lower/data");
     setDataRoot(b + "/cwd-none");
     EXPECT_EQ(describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none");
+    // Fallen back to: every place tried is named.
+    setDataRoot(chooseDataRoot(b + "/cwd-none", b + "/bare/lib/lantern/lantern-show"));
+    EXPECT_EQ(describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none, " + b +
+                                                         "/bare/lib/share/lantern or " + b + "/bare/share/lantern");
     setDataRoot(".");
     fs::remove_all(base);
 }

@@ -111,7 +111,7 @@ int runTool(const char* name, Main&& main) {
         std::fprintf(stderr, "%s: %s\n", name, e.what());
     }
     const int err = std::fflush(stdout) != 0 ? errno : std::ferror(stdout) ? EIO : 0;
-    if (err != 0) {
+    if (err != 0 && !standardOutputFailed()) {
         std::fprintf(stderr, "%s: standard output: cannot write: %s\n", name, std::strerror(err));
         return ToolFailure;
     }

@@ -124,9 +124,11 @@ bool writeRgba(const std::string& path, const Canvas& c, std::string& error) {
 int main(int argc, char** argv) {
     constexpr Tool tool{"lantern-paint-icon"};
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: lantern-paint-icon OUT.png [SIZE]\nPaints the desktop icon, SIZE 16 to %d pixels square "
-                    "(default %d)\n", Size, Size);
-        return 0;
+        return runTool(tool.name, [] {
+            std::printf("Usage: lantern-paint-icon OUT.png [SIZE]\nPaints the desktop icon, SIZE 16 to %d pixels square "
+                        "(default %d)\n", Size, Size);
+            return 0;
+        });
     }
     long long size = Size;
     const bool option = argc > 1 && argv[1][0] == '-' && argv[1][1] != 0;

@@ -667,8 +667,10 @@ xm::Module compose() {
 int main(int argc, char** argv) {
     constexpr Tool tool{"lantern-compose-music"};
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: lantern-compose-music OUTPUT.XM\nComposes the invitation's music and writes it as an XM module.\n");
-        return 0;
+        return runTool(tool.name, [] {
+            std::printf("Usage: lantern-compose-music OUTPUT.XM\nComposes the invitation's music and writes it as an XM module.\n");
+            return 0;
+        });
     }
     if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) return tool.usageError("expected one output file name (see --help)");
     return runTool(tool.name, [&] {

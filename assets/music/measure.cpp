@@ -191,10 +191,12 @@ int measureModule(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: lantern-measure-music MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
-                    "prints its pads, echo and drums, its length, loudness and true peak, spectrum and stereo, the\n"
-                    "parts' shares, each section's level and brightness, repeats and the loop's seam.\n");
-        return 0;
+        return runTool(tool.name, [] {
+            std::printf("Usage: lantern-measure-music MODULE.XM\nRenders the composed music at 48 kHz, the mix and each layer alone, and "
+                        "prints its pads, echo and drums, its length, loudness and true peak, spectrum and stereo, the\n"
+                        "parts' shares, each section's level and brightness, repeats and the loop's seam.\n");
+            return 0;
+        });
     }
     if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) return tool.usageError("expected one module file (see --help)");
     return runTool(tool.name, [&] { return measureModule(argv[1]); });

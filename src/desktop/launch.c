@@ -2,6 +2,7 @@
  * millisecond. It blocks SIGTERM, SIGINT and SIGHUP and starts the show (lantern-show), whose display and sound
  * libraries take several milliseconds more to load; a signal that comes meanwhile waits, blocked, until the show
  * has set its handlers, so a signal at any moment of the run ends it the normal way. */
+#include <errno.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
@@ -38,8 +39,19 @@ static int answered(int argc, char** argv) {
     return 0;
 }
 
+/* 0 once standard output has taken everything, else 1 after a line saying why (a full disk, a closed pipe). */
+static int outputTaken(void) {
+    int error = fflush(stdout) != 0 ? errno : ferror(stdout) ? EIO : 0;
+    if (error == 0) return 0;
+    fprintf(stderr, "lantern: standard output: cannot write: %s\n", strerror(error));
+    return 1;
+}
+
 int main(int argc, char** argv) {
-    if (answered(argc, argv)) return 0;
+    /* A reader that goes away (lantern | head) is a write error, told in one line, not a silent death; the show
+     * inherits this. */
+    signal(SIGPIPE, SIG_IGN);
+    if (answered(argc, argv)) return outputTaken();
     sigset_t closing;
     sigemptyset(&closing);
     sigaddset(&closing, SIGTERM);

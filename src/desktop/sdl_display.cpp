@@ -117,6 +117,7 @@ void startPlatform() {
     }
     // The starter blocked them until now; one that came meanwhile arrives here.
     sigprocmask(SIG_UNBLOCK, &closing, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a reader of the credits gone is a write error, as the starter has it
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 

@@ -76,6 +76,14 @@ CommandLine parseRunCommandLine(int argc, char** argv, const std::vector<ToolOpt
     }
     if (tour && haveKeys) return usageError("--tour and --keys exclude each other");
     if (!haveRoot) options.root = chooseDataRoot(".", runningProgram());
+    if (!hasDataFolder(options.root)) {
+        // Said once, here: the show would say it as a failed start, in three lines.
+        const std::string kept = dataRoot();
+        setDataRoot(options.root);
+        std::string missing = describeMissing("DATA");
+        setDataRoot(kept);
+        return CommandLine::ending(CommandLine::Failed, missing);
+    }
     std::string script, error;
     if (tour) {
         script = tourScript(pageCount, photoCount);

@@ -8,10 +8,15 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 std::string root = ".";
+// Where chooseDataRoot looked in vain besides the folder it fell back to, for the message that DATA is missing.
+std::string fallbackRoot;
+std::vector<std::string> alsoTried;
 
 // The entry of folder whose name equals part ignoring case; an exact match wins.
 std::string findEntry(const std::string& folder, const std::string& part) {
@@ -36,11 +41,6 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool hasDataFolder(const std::string& folder) {
-    std::string entry = findEntry(folder, "DATA");
-    return !entry.empty() && isFolder(folder + "/" + entry);
-}
-
 // Calls visit(folder, part) for each part of a DOS path, stopping where it returns false.
 template <typename Visit>
 void walkParts(const char* dosPath, Visit visit) {
@@ -55,6 +55,11 @@ void walkParts(const char* dosPath, Visit visit) {
 }
 
 }  // namespace
+
+bool hasDataFolder(const std::string& folder) {
+    std::string entry = findEntry(folder, "DATA");
+    return !entry.empty() && isFolder(folder + "/" + entry);
+}
 
 void setDataRoot(const std::string& newRoot) { root = newRoot.empty() ? "." : newRoot; }
 
@@ -86,7 +91,11 @@ std::string describeMissing(const char* dosPath) {
         return true;
     });
     if (missing.empty()) return absolutePath(path) + " is not a readable file";
-    return missing + " not found in " + absolutePath(path);
+    std::string message = missing + " not found in " + absolutePath(path);
+    if (path == root && root == fallbackRoot)
+        for (std::size_t i = 0; i < alsoTried.size(); ++i)
+            message += (i + 1 < alsoTried.size() ? ", " : " or ") + alsoTried[i];
+    return message;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -95,15 +104,21 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath) {
+    fallbackRoot.clear();
+    alsoTried.clear();
     if (hasDataFolder(currentFolder)) return currentFolder;
     // PREFIX/bin/lantern and PREFIX/lib/lantern/lantern-show read PREFIX/share/lantern/DATA.
     std::string folder = programPath.substr(0, programPath.rfind('/'));
+    std::vector<std::string> tried;
     for (int up = 0; up < 2; ++up) {
         size_t slash = folder.rfind('/');
         if (slash == std::string::npos) break;
         folder.resize(slash);
         if (hasDataFolder(folder + "/share/lantern")) return folder + "/share/lantern";
+        tried.push_back(folder + "/share/lantern");
     }
+    fallbackRoot = currentFolder;
+    alsoTried = std::move(tried);
     return currentFolder;
 }
 

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Whether folder holds a DATA folder (any letter case).
+bool hasDataFolder(const std::string& folder);
+
 // The folder that holds DATA; the current directory unless set.
 void setDataRoot(const std::string& root);
 const std::string& dataRoot();
@@ -20,7 +23,8 @@ std::string chooseDataRoot(const std::string& currentFolder, const std::string& 
 std::string runningProgram();
 
 // For a name that does not resolve: "PANEL.PAK not found in /abs/DATA/GFX", naming the first part missing and
-// the folder it was looked for in.
+// the folder it was looked for in; a DATA missing from the folder chooseDataRoot fell back to is named missing
+// from the installed places it tried too ("DATA not found in /tmp, /usr/lib/share/lantern or /usr/share/lantern").
 std::string describeMissing(const char* dosPath);
 
 // The path made absolute where it exists, for messages.

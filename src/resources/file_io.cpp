@@ -324,8 +324,16 @@ bool OutputFile::nameUnnamed(std::string& error) {
     return failed("cannot write", EEXIST, error);
 }
 
+namespace {
+bool standardOutputWriteFailed = false;
+}  // namespace
+
+bool standardOutputFailed() { return standardOutputWriteFailed; }
+
 bool OutputFile::write(const void* data, std::size_t size, std::string& error) {
-    return writeAll(fd_, static_cast<const std::uint8_t*>(data), size) || failed("cannot write", errno, error);
+    if (writeAll(fd_, static_cast<const std::uint8_t*>(data), size)) return true;
+    if (fd_ == STDOUT_FILENO) standardOutputWriteFailed = true;
+    return failed("cannot write", errno, error);
 }
 
 bool OutputFile::commit(std::string& error) {

@@ -81,6 +81,10 @@ private:
 };
 
 // create, write and commit in one: what most tools need.
+// Whether an output named - could not be written: that failure is reported as the output's, so standard output's
+// own is not reported again.
+bool standardOutputFailed();
+
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size, const std::vector<std::string>& inputs,
                     std::string& error);
 inline bool writeWholeFile(const std::string& path, const void* data, std::size_t size, std::string& error) {

@@ -263,6 +263,16 @@ cmp -s captions-ok.txt "$gfx/../text/captions.txt" || fail "caption table: its i
 for tool in pack unpack fontsheet caption-table credits own-module compose-music measure-music; do
   misused "$tool: an unknown option" new.out "--help" "$BIN/lantern-$tool" --no-such-option
 done
+# Help that standard output cannot take (a full disk): exit 1 and one line, in every tool.
+for tool in pack unpack fontsheet caption-table credits own-module compose-music measure-music capture; do
+  status=0
+  "$BIN/lantern-$tool" --help >/dev/full 2>err || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l <err)" = 1 ] || fail "$tool --help into a full disk: exit $status, $(cat err)"
+done
+# An output named - that a closed standard output cannot take: one line, the output's.
+status=0
+"$BIN/lantern-own-module" module.xm - >&- 2>err || status=$?
+[ "$status" = 1 ] && [ "$(wc -l <err)" = 1 ] || fail "own-module into a closed standard output: exit $status, $(cat err)"
 for tool in pack unpack caption-table credits own-module measure-music; do
   command_for "$tool" pipe new.out
   refused "$tool: a pipe as input" new.out "pipe: is a pipe, not a file to read" promptly "${command[@]}"

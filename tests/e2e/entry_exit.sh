@@ -10,6 +10,9 @@ for option in --help --version; do
   [ -s "$work/out" ] && [ ! -s "$work/err" ] || fail "lantern $option printed: $(cat "$work/out" "$work/err")"
 done
 grep -q "^Usage: lantern" "$work/out" && fail "--version printed the usage"
+status=0
+(cd "$BIN" && ./lantern --help >/dev/full 2>"$work/err") || status=$?
+[ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] || fail "--help into a full disk: exit $status, $(cat "$work/err")"
 
 # No display at all, with or without a runtime folder where a Wayland compositor could be, and a Wayland display
 # named without the runtime folder its socket would be in: one line on each of standard output and standard
@@ -42,6 +45,25 @@ start_lantern
 wait_for_window 0
 press_esc_until_exit
 expect_credits "Esc"
+
+# Credits that standard output cannot take, a full disk or a reader gone (lantern | head): one line, exit 1.
+for to in full pipe; do
+  python3 - "$BIN" "$to" >"$work/out" 2>"$work/err" <<'PY' || fail "credits into a $to: $(cat "$work/out" "$work/err")"
+import os, signal, subprocess, sys, time
+if sys.argv[2] == "full":
+    out = os.open("/dev/full", os.O_WRONLY)
+else:
+    reader, out = os.pipe()
+    os.close(reader)
+program = subprocess.Popen(["./lantern"], cwd=sys.argv[1], stdout=out, stderr=subprocess.PIPE)
+os.close(out)
+time.sleep(1.5)
+program.send_signal(signal.SIGTERM)
+err = program.stderr.read().decode()
+code = program.wait(timeout=60)
+sys.exit(0 if code == 1 and err == "lantern: standard output: cannot write the credits\n" else f"exit {code}: {err!r}")
+PY
+done
 
 # SIGTERM, and SIGHUP as a closing terminal sends it: the end as on Esc.
 for sig in TERM HUP; do
