@@ -62,7 +62,8 @@ build_player() {  # DIR
   cmake --build "$build" -j"$(( jobs < 8 ? jobs : 8 ))" >> "$log" 2>&1 || { cat "$log"; exit 1; }
   rm -rf "$new"
   mkdir -p "$new/chiptune3"
-  cp "$root/web/"{page.js,pacing.js,layout.js,touch.js,index.html,lantern-data.js,site-page.mjs,lantern-site.mjs} \
+  cp "$root/web/"{page.js,pacing.js,layout.js,touch.js,reading.js,index.html,lantern-data.js} \
+    "$root/web/"{site-page.mjs,lantern-site.mjs} \
     "$build/lantern.js" "$build/lantern.wasm" "$new/"
   # The captions the show has built in, for the page of a DATA without its own.
   cp "$host/DATA/CAPTIONS.TXT" "$new/captions.txt"

@@ -14,12 +14,13 @@ export function pictureScale(roomWidth, roomHeight) {
   return fills ? whole : fit;
 }
 
-// The room the buttons take: a band below the picture when upright (two rows of three and a line of advice),
-// a column beside it otherwise. In CSS pixels.
-export const ButtonBand = 128, ButtonColumn = 116;
+// The room the buttons take: a band below the picture when upright (two rows of three buttons 48 pixels tall
+// and a line of advice), a column of six beside it otherwise, as tall as the room below the corner's buttons.
+// In CSS pixels.
+export const ButtonBand = 140, ButtonColumn = 116, CornerButtons = 44;
 
-// The page's layout in CSS pixels for a viewport, its device pixel ratio and whether buttons are shown. Edges
-// fall on device pixels, so a whole-number picture lands exactly on them.
+// The page's layout in CSS pixels for a room (the viewport but for its safe-area insets), its device pixel ratio
+// and whether buttons are shown. Edges fall on device pixels, so a whole-number picture lands exactly on them.
 export function layout(viewWidth, viewHeight, ratio, buttons) {
   const upright = viewHeight > viewWidth;
   const bandHeight = buttons && upright ? ButtonBand : 0, columnWidth = buttons && !upright ? ButtonColumn : 0;
@@ -30,6 +31,8 @@ export function layout(viewWidth, viewHeight, ratio, buttons) {
   const picture = { left, top, width, height };
   let controls = null;
   if (bandHeight) controls = { left: 0, top: top + height, width: viewWidth, height: bandHeight };
-  if (columnWidth) controls = { left: left + width, top, width: columnWidth, height };
+  if (columnWidth) {
+    controls = { left: left + width, top: CornerButtons, width: columnWidth, height: viewHeight - CornerButtons };
+  }
   return { scale, whole: Number.isInteger(scale), upright, picture, controls };
 }

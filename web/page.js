@@ -4,6 +4,7 @@
 import { frameClock } from './pacing.js';
 import { Width, Height, layout } from './layout.js';
 import { attachTouch } from './touch.js';
+import { attachReading, renderPage } from './reading.js';
 
 // Keys the browser would act on in the show's place (help, find, scrolling, stopping the page); F11 is taken
 // for the page's own full screen.
@@ -11,7 +12,9 @@ const Guarded = new Set(['F1', 'F2', 'F3', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
 const PlayerFile = 'chiptune3/libopenmpt.worklet.js';
 
 const element = id => document.getElementById(id);
+const stage = element('stage');
 const box = element('box');
+const over = element('over');
 const canvas = element('screen');
 const startScreen = element('start');
 const prompt = element('prompt');
@@ -30,7 +33,7 @@ let ready = false;     // the program, its data and the music player are in
 let started = false;   // the visitor has asked for the show
 let running = false;
 let ended = false;
-let startKey = null;   // the key that started the show, kept from it until released
+let startKey = null;   // the key that started the show (or will start it), kept from it until released
 let startedAt = 0;
 
 // What the page tells a watcher (and the tests): frames shown, the time to the first one, the music's level.
@@ -55,6 +58,7 @@ function fail(line, cause) {
   controls.hidden = true;
   canvas.hidden = true;
   element('title').hidden = true;
+  document.body.classList.remove('waiting');
   message.textContent = line;
   message.hidden = false;
 }
@@ -63,21 +67,24 @@ function fail(line, cause) {
 
 let touch = matchMedia('(pointer: coarse)').matches;
 
+const placeAt = (target, { left, top, width, height }) =>
+  Object.assign(target.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
+
 function fit() {
   const ratio = window.devicePixelRatio || 1;
-  const place = layout(window.innerWidth, window.innerHeight, ratio, touch);
+  const roomWidth = stage.clientWidth, roomHeight = stage.clientHeight;
+  const place = layout(roomWidth, roomHeight, ratio, touch);
   // The picture is laid out at 640x480 and scaled by a transform: layout rounds sizes to 1/64 of a CSS
   // pixel, which a whole number of device pixels over a ratio of 3 is not.
   const { left, top, width } = place.picture;
   box.style.transform = `translate(${left}px, ${top}px) scale(${width / Width})`;
+  box.style.setProperty('--unscale', Width / width);
+  placeAt(over, place.picture);
   document.body.classList.toggle('touch', touch);
-  if (place.controls) {
-    const { left, top, width, height } = place.controls;
-    Object.assign(controls.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
-  }
+  if (place.controls) placeAt(controls, place.controls);
   controls.classList.toggle('column', !place.upright);
   // Only where turning the device gives a larger picture.
-  const turned = layout(window.innerHeight, window.innerWidth, ratio, touch);
+  const turned = layout(roomHeight, roomWidth, ratio, touch);
   element('turn').hidden = !place.upright || turned.picture.width <= place.picture.width;
 }
 window.addEventListener('resize', fit);
@@ -117,7 +124,19 @@ function wakeTools() {
 window.addEventListener('pointermove', wakeTools);
 wakeTools();
 
-const nextShowFrame = frameClock(callback => requestAnimationFrame(callback));
+const showFrameDue = frameClock(callback => requestAnimationFrame(callback));
+// While the visitor reads the pages the show waits where it is (the music plays on, as in a hidden tab).
+let pause = null;
+const nextShowFrame = () => (pause ? pause.over.then(showFrameDue) : showFrameDue());
+function pauseShow() {
+  if (pause) return;
+  let resume;
+  pause = { over: new Promise(done => { resume = done; }), resume };
+}
+function resumeShow() {
+  pause?.resume();
+  pause = null;
+}
 
 // The picture stays where the show expanded it, in the program's memory: the canvas reads it from there. The
 // view over it is made again only when the memory has grown (the old buffer is then gone) or the picture moved.
@@ -186,7 +205,7 @@ function loadPlayer(playerFile) {
       player.onInitialized(() => resolve(true));
     }))
     .catch(error => {
-      tell(`Bez muzyki: nie udało się wczytać odtwarzacza (${PlayerFile}).`, error);
+      tell('Bez muzyki: nie udało się wczytać odtwarzacza.', `${PlayerFile}: ${error}`);
       return false;
     });
 }
@@ -238,14 +257,28 @@ function sendKey(code, pressed, lock = 0) {
   Module.ccall('webKeyEvent', null, ['string', 'number', 'number'], [code, pressed ? 1 : 0, lock]);
 }
 
+// The question and the reading view take the keys while they are open; the show sees none of them.
+function overlayKey(event) {
+  if (!reader.hidden) {
+    if (reading.key(event.code)) event.preventDefault();
+    return true;
+  }
+  if (confirmBox.hidden) return false;
+  if (event.code === 'Escape') closeQuestion();
+  else if (event.code === 'Tab') keepFocusIn(confirmBox, event);
+  return true;
+}
+
 window.addEventListener('keydown', event => {
   if (Guarded.has(event.code)) event.preventDefault();
   wakeAudio();
   if (event.code === 'F11' && !event.repeat) toggleFullScreen();
+  if (overlayKey(event)) return;
   if (!started) {
-    if (!ready) return;
-    startKey = event.code;
-    start();
+    if (!ended) {
+      startKey = event.code;
+      start();
+    }
     return;
   }
   if (event.code !== startKey) sendKey(event.code, true, numLock(event));
@@ -254,12 +287,15 @@ window.addEventListener('keydown', event => {
 window.addEventListener('keyup', event => {
   if (Guarded.has(event.code)) event.preventDefault();
   if (event.code === startKey) startKey = null;
-  else sendKey(event.code, false, numLock(event));
+  else if (confirmBox.hidden && reader.hidden) sendKey(event.code, false, numLock(event));
 });
 
 // Keys held while the page loses the focus never see their release: let them go, as a keyboard left alone would.
-window.addEventListener('blur', () => {
+function releaseKeys() {
   for (const code of [...held]) sendKey(code, false);
+}
+window.addEventListener('blur', () => {
+  releaseKeys();
   startKey = null;
 });
 
@@ -267,19 +303,31 @@ window.addEventListener('pointerdown', event => {
   useTouch(event);
   wakeTools();
   wakeAudio();
-  if (!started && ready && !event.target.closest('#tools')) start();
+  if (!started && !ended && !event.target.closest('#tools, #reader')) start();
 });
 
-// A finger that slips onto Koniec asks first; the keyboard's Esc ends at once, as it always did.
+// A finger that slips onto Koniec asks first, with the answer that keeps the show ready; the keyboard's Esc
+// ends at once, as it always did.
 function askToEnd() {
+  releaseKeys();
   confirmBox.hidden = false;
-  element('confirm-yes').focus();
+  element('confirm-no').focus();
+}
+function closeQuestion() {
+  confirmBox.hidden = true;
+  document.activeElement?.blur();
+}
+function keepFocusIn(dialog, event) {
+  const buttons = [...dialog.querySelectorAll('button')];
+  const at = buttons.indexOf(document.activeElement);
+  buttons[(at + (event.shiftKey ? buttons.length - 1 : 1)) % buttons.length].focus();
+  event.preventDefault();
 }
 element('confirm-yes').addEventListener('click', () => {
-  confirmBox.hidden = true;
+  closeQuestion();
   tapKey('Escape');
 });
-element('confirm-no').addEventListener('click', () => { confirmBox.hidden = true; });
+element('confirm-no').addEventListener('click', closeQuestion);
 
 function tapKey(code) {
   sendKey(code, true);
@@ -292,12 +340,46 @@ attachTouch({
   live: () => running && !ended && confirmBox.hidden,
 });
 
+// ---- the pages to read: the page's own text of them, laid out for the eye and for screen readers, and the
+// reading view over the show, one page at a time. The show waits while the visitor reads.
+
+const reader = element('reader');
+const pageTexts = [...document.querySelectorAll('.hidden-text pre')].map(pre => pre.textContent);
+for (const pre of document.querySelectorAll('.hidden-text pre')) {
+  const page = document.createElement('div');
+  renderPage(page, pre.textContent);
+  pre.replaceWith(page);
+}
+const readButton = element('read');
+let focusBeforeReading = null;
+const reading = attachReading({
+  view: reader, text: element('reader-text'), number: element('reader-number'),
+  back: element('reader-back'), forward: element('reader-forward'), close: element('reader-close'),
+}, pageTexts, {
+  opened: () => {
+    releaseKeys();
+    pauseShow();
+  },
+  closed: () => {
+    resumeShow();
+    (focusBeforeReading ?? readButton).focus();
+  },
+});
+readButton.hidden = pageTexts.length === 0;
+readButton.addEventListener('pointerdown', () => { focusBeforeReading = document.activeElement; });
+readButton.addEventListener('click', reading.open);
+
 // ---- start and end
 
+// A start asked for while the files are still coming is kept: the show starts once they are in.
 function start() {
   started = true;
-  startedAt = performance.now();
+  if (!ready) {
+    element('wait').textContent = 'Zaproszenie zacznie się, gdy tylko się wczyta…';
+    return;
+  }
   startScreen.hidden = true;
+  startedAt = performance.now();
   run();
 }
 
@@ -318,24 +400,53 @@ function showText(lines) {
   status.ended = true;
 }
 
-function end(code) {
-  running = false;
-  status.exitCode = code;
-  showText(output);
-  again.hidden = code !== 0;
-  if (code === 0) again.focus();
-}
-
-// The show again from its first frame, music included, in the same program.
-again.addEventListener('click', () => {
-  wakeAudio();
+// The end's text gone, for another run.
+function clearEnd() {
   output.length = 0;
   held.clear();
   Object.assign(status, { frames: 0, firstFrameMs: null, ended: false, exitCode: null });
   ended = false;
   endText.hidden = true;
-  again.hidden = true;
   controls.hidden = false;
+}
+
+// What the show's own English failure lines mean, for the visitor.
+const Failures = [
+  [/Could not open file/, 'nie udało się otworzyć jednego z jego plików'],
+  [/Could not unpack file/, 'jeden z jego plików jest uszkodzony'],
+  [/Could not (alloc memory|create surface)/, 'zabrakło pamięci'],
+];
+
+function end(code) {
+  running = false;
+  status.exitCode = code;
+  showText(output);
+  again.hidden = code !== 0;
+  if (code === 0) {
+    again.focus();
+    return;
+  }
+  const reason = Failures.find(([pattern]) => pattern.test(output.join('\n')))?.[1] ?? 'wystąpił błąd';
+  element('failed-line').textContent = `Zaproszenie zatrzymało się: ${reason}.`;
+  element('failed').hidden = false;
+  element('back').focus();
+}
+
+// Back to the start screen after a failure: the next key, click or tap starts the show again.
+element('back').addEventListener('click', () => {
+  clearEnd();
+  started = false;
+  element('failed').hidden = true;
+  canvas.hidden = false;
+  Module.ccall('webShowStartPicture', 'number', [], []);
+  startScreen.hidden = false;
+});
+
+// The show again from its first frame, music included, in the same program.
+again.addEventListener('click', () => {
+  wakeAudio();
+  clearEnd();
+  again.hidden = true;
   startedAt = performance.now();
   run();
 });
@@ -440,6 +551,7 @@ window.addEventListener('error', event => {
 });
 
 function load() {
+  document.body.classList.add('waiting');
   if (typeof WebAssembly !== 'object') {
     fail('Ta przeglądarka nie uruchomi zaproszenia: nie obsługuje WebAssembly.', 'no WebAssembly');
     return;
@@ -453,9 +565,11 @@ function load() {
     return playerReady;
   }).then(() => {
     ready = true;
+    document.body.classList.remove('waiting');
     element('wait').hidden = true;
     loading.hidden = true;
     prompt.hidden = false;
+    if (started) start();
   }, error => {
     for (const cause of error.causes ?? [error]) console.error(cause);
     fail(`Nie udało się wczytać plików zaproszenia: ${error.message}.`);

@@ -9,7 +9,7 @@ test('the largest whole number of device pixels that fits, or the room where tha
     [[1300, 1000], 2],            // a desktop window: 1280x960
     [[1920, 1080], 2],            // a wide screen: the height bounds it
     [[2532 - 116 * 3, 1170], 2],  // a phone on its side beside its buttons: 82% of the height
-    [[1170, 2532 - 128 * 3], 1170 / 640],  // a phone upright: one device pixel would fill 55% of the width
+    [[1170, 2532 - 140 * 3], 1170 / 640],  // a phone upright: one device pixel would fill 55% of the width
     [[1000, 1500], 1000 / 640],   // a tall window: 64% and 32%
     [[1300, 480 * 1.4], 1],       // one device pixel, but 71% of the height
     [[320, 240], 0.5],            // a room smaller than the picture

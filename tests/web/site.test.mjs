@@ -311,17 +311,28 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
   }
 });
 
+// A line as a screen reader should read it: no decoration around it, spaced-out letters as one word.
+const heard = line => line.replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '')
+  .replace(/(?<=^|\s)(\p{L}) (?=\p{L}(\s|$))/gu, '$1').replace(/\s+/g, ' ');
+
 test('the page as text: every page of the invitation and every caption, a description and a preview', async () => {
   const { page, close } = await openSite(site);
   try {
-    const text = await page.textContent('.hidden-text');
+    // What a screen reader reads: the text but for what is hidden from it.
+    const text = await page.$eval('.hidden-text', section => {
+      const copy = section.cloneNode(true);
+      for (const hidden of copy.querySelectorAll('[aria-hidden="true"]')) hidden.remove();
+      return copy.textContent.replace(/\s+/g, ' ');
+    });
+    assert.doesNotMatch(text, /\.:\.:|Z A P R/, 'decoration and spaced letters are not read out');
     const pages = readFileSync(join(root, 'assets/text/invite.txt'), 'utf8').split('\f');
     const firstLines = pages.map(p => p.split('\n').map(line => line.trim()).find(line => line !== ''));
     const captions = readFileSync(join(root, 'assets/text/captions.txt'), 'utf8').split('\n')
       .filter(line => !line.startsWith('#') && line.includes('| ')).map(line => line.slice(line.indexOf('| ') + 2));
     assert.equal(firstLines.length, 12);
     assert.equal(captions.length, 9);
-    for (const line of [...firstLines, ...captions]) assert.ok(text.includes(line), `the page text holds "${line}"`);
+    for (const line of [...firstLines, ...captions])
+      assert.ok(text.includes(heard(line)), `the page text holds "${heard(line)}"`);
     assert.match(await page.getAttribute('meta[name="description"]', 'content'), /komputerowe party/);
     assert.equal(await page.getAttribute('meta[property="og:title"]', 'content'), "lANtERn'99 iNViTAtiOn");
     const preview = readPngRgb(join(site, await page.getAttribute('meta[property="og:image"]', 'content')));
@@ -376,6 +387,98 @@ test('on a phone upright: buttons, a swipe, the photo tour, and a picture as wid
   }
 });
 
+// Every visible control's box, and whether it lies inside the room the safe-area insets leave.
+function controlBoxes(page) {
+  return page.evaluate(() => {
+    const room = document.getElementById('stage').getBoundingClientRect();
+    const clear = box => box.left >= room.left - 0.01 && box.top >= room.top - 0.01 &&
+      box.right <= room.right + 0.01 && box.bottom <= room.bottom + 0.01;
+    return [...document.querySelectorAll('button')].filter(button => button.checkVisibility()).map(button => {
+      const box = button.getBoundingClientRect();
+      return { name: button.id || button.dataset.code, width: box.width, height: box.height, clear: clear(box),
+        six: button.parentElement.id === 'controls' };
+    });
+  });
+}
+
+test('on phones: every control 44 pixels square or more and clear of a notch, the question, the pages to read',
+  async () => {
+  const Insets = {
+    upright: { top: 47, bottom: 47, left: 0, right: 0 }, side: { top: 0, bottom: 21, left: 47, right: 47 },
+  };
+  const devices = [
+    ['360x640', { ...Phone, viewport: { width: 360, height: 640 } }, null],
+    ['390x844 with a notch', Phone, Insets.upright],
+    ['844x390 with a notch', PhoneOnItsSide, Insets.side],
+  ];
+  for (const [name, device, insets] of devices) {
+    const { page, errors, close } = await openSite(site, { device });
+    try {
+      if (insets) {
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+        await page.reload();
+      }
+      const check = async state => {
+        for (const box of await controlBoxes(page)) {
+          const least = box.six ? 48 : 44;
+          assert.ok(box.width >= 44 && box.height >= least,
+            `${name}, ${state}: ${box.name} is ${box.width}x${box.height}`);
+          assert.ok(box.clear, `${name}, ${state}: ${box.name} lies in the safe-area insets`);
+        }
+      };
+      await page.waitForSelector('#prompt:not([hidden])');
+      await check('start');
+      await page.touchscreen.tap(device.viewport.width / 2, device.viewport.height / 2);
+      await framesPass(page, { at: MainPageFrame });
+      await check('show');
+
+      // The question: "Nie" has the focus, the arrows page nothing behind it, Esc closes it.
+      await page.tap('#controls [data-code="Escape"]');
+      await check('question');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'confirm-no');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.isHidden('#confirm'), true);
+      await settled(page);
+      assert.equal(await page.evaluate(() => window.lantern.ended), false);
+      assertShows(await snapshot(page), captured(MainPageFrame), `${name}: still page 1 after Right to the question`);
+
+      if (name.startsWith('390')) {
+        // The pages to read: page 1's first line at a size a phone reads, ▶ for page 2, and the show waits.
+        await page.tap('#read');
+        await check('reading');
+        const first = await page.$eval('#reader-text .block > *', line => ({
+          text: line.textContent, size: parseFloat(getComputedStyle(line).fontSize), shown: line.checkVisibility(),
+        }));
+        assert.match(first.text, /Z A P R O S Z E N I E/);
+        assert.ok(first.shown && first.size >= 12, `page 1's first line at ${first.size} CSS pixels`);
+        await page.tap('#reader-forward');
+        assert.equal(await page.textContent('#reader-number'), 'Strona 2 z 12');
+        assert.match(await page.textContent('#reader-text'), /KIEDY I GDZIE/);
+        const frames = await page.evaluate(() => window.lantern.frames);
+        await swipe(page, { x: 300, y: 400 }, { x: 60, y: 400 });
+        assert.equal(await page.textContent('#reader-number'), 'Strona 3 z 12');
+        await page.keyboard.press('ArrowRight');
+        assert.equal(await page.textContent('#reader-number'), 'Strona 4 z 12');
+        assert.equal(await page.evaluate(() => window.lantern.frames), frames, 'the show waits while one reads');
+        await page.keyboard.press('Escape');  // a tap right after a swipe would only stop the swipe's fling
+        assert.equal(await page.isHidden('#reader'), true);
+        await settled(page);
+        assertShows(await snapshot(page), captured(MainPageFrame), 'back to the show where it was');
+      }
+
+      await page.tap('#controls [data-code="Escape"]');
+      await page.tap('#confirm-yes');
+      await page.waitForFunction(() => window.lantern.ended);
+      await check('end');
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  }
+});
+
 test('on a phone on its side: a whole number of device pixels for each show pixel, every one exact', async () => {
   const { page, errors, close } = await openSite(site, { device: PhoneOnItsSide });
   try {
@@ -418,24 +521,23 @@ test('a click on the panel\'s F3 label in the picture opens the photo tour', asy
   }
 });
 
-test('while the data is still coming: the start screen with a loading bar, and no start', async () => {
+test('while the data is still coming: the start screen with a loading bar, and a tap kept until it is in', async () => {
   let release;
   const held = new Promise(resolve => { release = resolve; });
   const server = await serve(site, { hold: path => (path === '/lantern.data' ? held : null) });
-  const { page, errors, close } = await openSite(site, { server });
+  const { page, errors, close } = await openSite(site, { server, device: Phone });
   try {
     await page.waitForSelector('#loading:not([hidden])');
     assert.equal(await page.isVisible('#start'), true);
     assert.equal(await page.isVisible('#prompt'), false);
-    await page.mouse.click(600, 500);
-    await page.keyboard.press('Space');
+    const waiting = await page.$eval('#controls button', button => Number(getComputedStyle(button).opacity));
+    assert.ok(waiting < 1, `the buttons show they wait (opacity ${waiting})`);
+    await page.tap('#controls [data-code="ArrowRight"]');
     assert.ok(await page.evaluate(() => document.getElementById('loading').value) < 1);
+    assert.equal(await page.evaluate(() => window.lantern.frames), 0);
     release();
-    await page.waitForSelector('#prompt:not([hidden])');
-    assert.equal(await page.isVisible('#loading'), false);
-    assert.equal(await page.evaluate(() => window.lantern.frames), 0, 'a gesture while loading starts nothing');
-    await page.keyboard.press('Space');
     await framesPass(page, { at: 5 });
+    assert.equal(await page.isVisible('#start'), false);
     assert.deepEqual(errors, []);
   } finally {
     release();
@@ -523,6 +625,15 @@ test('without PANEL.PAK: the two error lines in place of the picture; without it
     assert.equal(await page.innerText('#end'), 'ptc error: Could not open file.\nptc error: Could not create surface.');
     assert.equal(await page.evaluate(() => window.lantern.exitCode), 1);
     assert.equal(await page.isVisible('#again'), false);
+    // Beside the show's own lines, what they mean in Polish, and a way back to the start screen.
+    assert.equal(await page.innerText('#failed-line'),
+      'Zaproszenie zatrzymało się: nie udało się otworzyć jednego z jego plików.');
+    await page.click('#back');
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.equal(await page.isVisible('#end'), false);
+    await page.mouse.click(600, 500);
+    await page.waitForFunction(() => window.lantern.ended);
+    assert.equal(await page.isVisible('#failed-line'), true, 'the same failure, told again');
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -547,6 +658,7 @@ test('without PANEL.PAK: the two error lines in place of the picture; without it
         return box.left >= 0 && box.right <= window.innerWidth && document.documentElement.scrollWidth <= 390;
       });
       assert.ok(fits, `${what}: the line fits the screen`);
+      if (off) assert.match(await lost.page.innerText('.hidden-text'), /KIEDY I GDZIE/, 'the pages as text, shown');
       assert.deepEqual(lost.errors, [], what);
     } finally {
       await lost.close();
