@@ -31,11 +31,11 @@ end=$(date +%s.%N)
 [ ! -e called ] || fail "$(cat called)"
 [ ! -s err ] || fail "lantern-site warned: $(cat err)"
 grep -q "^site in $work/site: [0-9]* bytes$" out || fail "no summary line: $(cat out)"
-for f in index.html page.js pacing.js layout.js touch.js lantern.js lantern.wasm lantern-data.js lantern.data preview.png \
+for f in index.html page.js pacing.js layout.js touch.js reading.js lantern.js lantern.wasm lantern-data.js lantern.data preview.png \
          chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js chiptune3/libopenmpt.worklet.js; do
   [ -s "site/$f" ] || fail "the site lacks $f"
 done
-[ "$(find site -type f | wc -l)" = 13 ] || fail "the site holds other files: $(find site -type f)"
+[ "$(find site -type f | wc -l)" = 14 ] || fail "the site holds other files: $(find site -type f)"
 grep -q "<title>lANtERn'99 iNViTAtiOn</title>" site/index.html || fail "not the default title"
 grep -q "<li>idziecie w uliczkę gdzie jest znak ograniczenia prądkości do 30 km/h.</li>" site/index.html ||
   fail "the page lacks caption 9"
