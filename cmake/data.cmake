@@ -82,6 +82,7 @@ endforeach()
 
 # The credits printed at the end; a DATA without them prints the shipped lines.
 add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp
+  ${CMAKE_SOURCE_DIR}/src/resources/credit_lines.cpp ${CMAKE_SOURCE_DIR}/src/resources/captions.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
 target_include_directories(lantern-credits PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set(credits_source ${LANTERN_INVITATION}/text/credits.txt)

@@ -80,21 +80,29 @@ TEST(MainLoop, EscInTheFirstFrameDrawsNothing) {
     EXPECT_EQ(r.out, CreditsText);
 }
 
-// The credits come from DATA's CREDITS.TXT, at most three lines of at most CreditLineLimit bytes each.
+// The credits come from DATA's CREDITS.TXT, checked at start-up as the maker's tool checks them: what the check
+// refuses is never printed, the start-up fails instead.
 TEST(MainLoop, CreditsFromTheData) {
-    const std::string wide(CreditLineLimit + 5, 'w');
-    struct Case { const char* name; std::string file, printed; };
+    const std::string refused = "ptc error: Could not unpack file.\n";
+    struct Case { const char* name; std::string file, printed; int exitCode; };
     const Case cases[] = {
-        {"three", "Kod : My\nLogo : Ktos\nMuzyka : Ktos inny\n", "Kod : My\nLogo : Ktos\nMuzyka : Ktos inny\n"},
-        {"no last line feed", "a\nb\nc", "a\nb\nc\n"},
-        {"four", "a\nb\nc\nd\n", "a\nb\nc\n"},
-        {"too wide", wide + "\nb\nc\n", wide.substr(0, CreditLineLimit) + "\nb\nc\n"},
+        {"three", "Kod : My\nLogo : Ktoś\nMuzyka : Ktoś inny\n", "Kod : My\nLogo : Ktoś\nMuzyka : Ktoś inny\n", 0},
+        {"no last line feed", "a\nb\nc", "a\nb\nc\n", 0},
+        {"a BOM and CR LF", "\xEF\xBB\xBF" "a\r\nb\r\nc\r\n", "a\nb\nc\n", 0},
+        {"four", "a\nb\nc\nd\n", refused, 1},
+        {"too wide", std::string(80, 'w') + "\nb\nc\n", refused, 1},
+        {"not UTF-8", "Muzyka: \xA3\xF3" "d\xBC\nb\nc\n", refused, 1},
+        {"an emoji", "Muzyka: \xF0\x9F\x8E\x89\nb\nc\n", refused, 1},
     };
     for (const Case& c : cases) {
         const std::string root = fixtureWithout("credits", {});
         std::ofstream(root + "/DATA/CREDITS.TXT", std::ios::binary) << c.file;
+        testing::internal::CaptureStderr();
         ShowRun r = run("Esc@" + at(1), 0, root);
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(r.out, c.printed) << c.name;
+        EXPECT_EQ(r.result.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(err.find("CREDITS.TXT:") != std::string::npos, c.exitCode != 0) << c.name << ": " << err;
     }
 }
 

@@ -19,6 +19,8 @@ const char* const Credits[3] = {
     "Music            : Qu4rk\n",
 };
 
+std::vector<std::string> creditLines;
+
 namespace {
 
 void releaseMusic() {
@@ -41,7 +43,7 @@ int failureExit(Console& console) {
 
 int shutdown(Console& console) {
     console.close();  // the picture goes first, then the credits; the music is heard until they are out
-    for (const std::string& line : loadCredits(Credits)) std::fputs(line.c_str(), stdout);
+    for (const std::string& line : creditLines) std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     releaseMusic();
     closeSoundKit();

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/lantern.h"
 #include "app/music.h"
 #include "state/show_state.h"
 #include "render/pixels.h"
@@ -81,6 +82,12 @@ bool runLoadingScreen(Console& console) {
     surface(PhotoImage1).copyTo(surface(ShownPhoto), 0, 0);
     photoCaptions = loadCaptions(console, captionTable);
     if (!console.isValid()) return false;
+    const char* failure = nullptr;
+    creditLines = loadCredits(Credits, failure);
+    if (failure) {
+        reportKitError(console, failure);
+        return false;
+    }
     resetPhotoWindow();
     formatPhotoLine();
     formatPageLine();

@@ -88,4 +88,4 @@ bool mixShowMusic(std::int16_t* frames, std::size_t count) {
     return musicPlayback != 0 && mixPlayback(musicPlayback, frames, count) != 0;
 }
 
-std::vector<std::string> showCredits() { return loadCredits(Credits); }
+std::vector<std::string> showCredits() { return creditLines; }

@@ -66,5 +66,5 @@ FrameRecord recordFrame(int frame, const std::vector<Rgb565>& picture);
 // During a run: the show's music as it plays now, mixed into count stereo frames, as the sound device would
 // take it; false (and nothing mixed) until the show starts its music, or without one.
 bool mixShowMusic(std::int16_t* frames, std::size_t count);
-// The credit lines the show prints at its end: DATA's, else its own.
+// The credit lines the show prints at its end (DATA's, else its own), once it has loaded them.
 std::vector<std::string> showCredits();

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "resources/credit_lines.h"
 #include "resources/datapath.h"
 #include "resources/depack.h"
 #include "resources/file_io.h"
@@ -50,45 +51,47 @@ void explainUnpackFailure(const char* dosPath) {
                  absolutePath(resolveDataPath(dosPath)).c_str());
 }
 
+// A maker's UTF-8 file of DATA read and checked as the maker's tool checks it, so that what the tool refuses is
+// never shown. False when DATA has no such file (failure stays null) or it is refused: then failure is the kit's
+// line and standard error names the file and its first error.
+template <typename Checked>
+bool readCheckedSource(const char* dosPath, Checked (*check)(std::string_view), Checked& checked, const char*& failure) {
+    failure = nullptr;
+    const std::string path = resolveDataPath(dosPath);
+    if (path.empty()) return false;
+    std::string source, error;
+    if (!readWholeFile(path, source, captions::LargestSource, error)) {
+        std::fprintf(stderr, "lantern: %s\n", error.c_str());
+        failure = "Could not open file.";
+        return false;
+    }
+    checked = check(source);
+    if (checked.ok()) return true;
+    const auto first = std::find_if(checked.problems.begin(), checked.problems.end(),
+                                    [](const captions::Problem& p) { return p.severity == captions::Severity::Error; });
+    std::fprintf(stderr, "lantern: %s\n", captions::describe(absolutePath(path), *first).c_str());
+    failure = "Could not unpack file.";
+    return false;
+}
+
 }  // namespace
 
-std::vector<std::string> loadCredits(const char* const fallback[3]) {
+std::vector<std::string> loadCredits(const char* const fallback[3], const char*& failure) {
     std::vector<std::string> lines(fallback, fallback + 3);
-    const std::string path = resolveDataPath("DATA\\CREDITS.TXT");
-    InputFile file;
-    std::string error;
-    char text[3 * (CreditLineLimit + 1)];
-    std::size_t length = 0;
-    if (path.empty() || !file.open(path, LargestInputFile, error) || !file.read(text, sizeof text, length, error))
-        return lines;
+    credit_lines::Checked checked;
+    if (!readCheckedSource("DATA\\CREDITS.TXT", credit_lines::check, checked, failure)) return lines;
     lines.clear();
-    for (std::size_t at = 0; at < length && lines.size() < 3;) {
-        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
-        const std::size_t stop = end ? static_cast<std::size_t>(end - text) : length;
-        lines.emplace_back(text + at, std::min(stop - at, CreditLineLimit));
-        lines.back() += '\n';
-        at = stop + 1;
-    }
+    for (const std::string& line : checked.lines) lines.push_back(line + "\n");
     return lines;
 }
 
 const Caption* loadCaptions(Console& console, const Caption* builtIn) {
     static std::string texts[captions::Count];
     static Caption loaded[captions::Count];
-    const std::string path = resolveDataPath("DATA\\CAPTIONS.TXT");
-    if (path.empty()) return builtIn;
-    std::string source, error;
-    if (!readWholeFile(path, source, captions::LargestSource, error)) {
-        std::fprintf(stderr, "lantern: %s\n", error.c_str());
-        reportKitError(console, "Could not open file.");
-        return builtIn;
-    }
-    const captions::Checked checked = captions::check(source);
-    if (!checked.ok()) {
-        const auto first = std::find_if(checked.problems.begin(), checked.problems.end(),
-                                        [](const captions::Problem& p) { return p.severity == captions::Severity::Error; });
-        std::fprintf(stderr, "lantern: %s\n", captions::describe(absolutePath(path), *first).c_str());
-        reportKitError(console, "Could not unpack file.");
+    captions::Checked checked;
+    const char* failure = nullptr;
+    if (!readCheckedSource("DATA\\CAPTIONS.TXT", captions::check, checked, failure)) {
+        if (failure) reportKitError(console, failure);
         return builtIn;
     }
     for (std::size_t k = 0; k < captions::Count; ++k) {

@@ -33,10 +33,11 @@ std::unique_ptr<std::uint8_t[]> unpackPicture(const char* fileName, std::size_t 
 // Reads "DATA\\INVITE.PAK" into InviteText, which it allocates zero-filled before decoding.
 void loadInviteText(Console& console);
 
-// The credit lines of "DATA\\CREDITS.TXT" (UTF-8, a line feed ending each), at most three and each cut at
-// CreditLineLimit bytes; the given lines when DATA has no such file (older DATA folders) or it cannot be read.
-constexpr std::size_t CreditLineLimit = 200;
-std::vector<std::string> loadCredits(const char* const fallback[3]);
+// The credit lines of "DATA\\CREDITS.TXT", checked as the maker's tool checks them, each with its line feed;
+// the given lines when DATA has no such file (older DATA folders). failure is null, or for a file that cannot be
+// read or that the check refuses the kit's line ("Could not open file.", "Could not unpack file."), with the file
+// and its first error on standard error; the given lines are returned then.
+std::vector<std::string> loadCredits(const char* const fallback[3], const char*& failure);
 
 // The captions of "DATA\\CAPTIONS.TXT", checked as the maker's tool checks them (their bytes held until the
 // next call), or builtIn when DATA has no such file (older DATA folders). A file that cannot be read, or that
