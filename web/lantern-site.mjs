@@ -70,8 +70,9 @@ function preview(tools, data, work, site) {
   }
   const picture = join(site, PreviewImage);
   copyFileSync(join(work, 'frames', `frame-${String(MainPageFrame).padStart(5, '0')}.png`), picture);
-  try {  // squeezed without loss it is a third smaller; the one picture a link fetches whole
-    execFileSync('optipng', ['-quiet', '-o2', picture], { stdio: 'ignore' });
+  try {  // squeezed without loss it is a third smaller; the one picture a link fetches whole. Of the trials of
+    // optipng -o2, the one that wins on the show's pictures, at a third of the time
+    execFileSync('optipng', ['-quiet', '-zc9', '-zm8', '-zs0', '-f0', picture], { stdio: 'ignore' });
   } catch {}
   return true;
 }

@@ -54,7 +54,7 @@ check() {
   rm -rf "$inv"
   cp -a "$base" "$inv"
   change "$name"
-  "$make" "$inv" --no-film "$@" > out 2> err || status=$?
+  "$make" "$inv" --no-film --no-site "$@" > out 2> err || status=$?
   [ "$status" -eq "$want" ] || fail "$name: exit $status, not $want: $(cat err)"
   [ "$(cat err)" = "$expected" ] || fail "$name: printed
 $(cat err)
@@ -123,26 +123,31 @@ cp -p invite.bak "$text/invite.txt"
 grep -q "^out/DATA .* made: INVITE.PAK$" out || fail "the page put back with an old time: $(cat out)"
 cmp -s "$base/out/DATA/INVITE.PAK" "$inv/out/DATA/INVITE.PAK" || fail "the page put back: not the old INVITE.PAK"
 
-# A signal while the film is made ends lantern-make and the recorder it started, leaves no half-made file and
-# exits 128+N.
-for signal in TERM HUP INT; do
+# A signal while the film or the site is made ends lantern-make and the program it started, leaves no half-made
+# file and exits 128+N.
+for run in "TERM film" "HUP site" "INT film"; do
+  read -r signal step <<< "$run"
   sed -i "5s/.*/$signal/" "$text/invite.txt"
+  if [ "$step" = film ]; then
+    started="--root $inv/out --tour" options=(--film-frames 3000)
+  else
+    started="--data $inv/out/DATA --out" options=(--no-film)
+  fi
   # as a terminal would start it: a job started by a script ignores SIGINT
-  env --default-signal=INT "$make" "$inv" --film-frames 3000 > out 2> err &
+  env --default-signal=INT "$make" "$inv" "${options[@]}" > out 2> err &
   pid=$!
-  for _ in $(seq 200); do pgrep -f -- "--root $inv/out --tour" > /dev/null && break; sleep 0.05; done
-  recorder=$(pgrep -f -- "--root $inv/out --tour") || fail "SIG$signal: no recorder started: $(cat err)"
+  for _ in $(seq 200); do pgrep -f -- "$started" > /dev/null && break; sleep 0.05; done
+  program=$(pgrep -f -- "$started") || fail "SIG$signal: no $step started: $(cat err)"
   kill -s "$signal" "$pid"
   status=0
   wait "$pid" || status=$?
   [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit $status: $(cat err)"
-  for _ in $(seq 100); do kill -0 "$recorder" 2> /dev/null || break; sleep 0.05; done
-  ! kill -0 "$recorder" 2> /dev/null || fail "SIG$signal: the recorder runs on"
+  for _ in $(seq 100); do kill -0 "$program" 2> /dev/null || break; sleep 0.05; done
+  ! kill -0 "$program" 2> /dev/null || fail "SIG$signal: the $step runs on"
   [ ! -e "$inv/out/invitation.mp4" ] && [ -z "$(ls -A "$inv/out/.lantern-make" | grep -v '^keys$\|\.log$')" ] &&
     [ -z "$(find "$inv/out" -name '.*' ! -name .lantern-make)" ] || fail "SIG$signal left $(ls -AR "$inv/out")"
 done
-
-# --init that cannot finish (no room for its files) leaves nothing; nor does one stopped halfway.
+# --init that cannot finish (no room for its files) leaves nothing.
 status=0
 (ulimit -f 8; exec "$make" --init "$work/pełny dysk/nowe") > out 2> err || status=$?
 [ "$status" -eq 1 ] && [ ! -e "$work/pełny dysk" ] ||
