@@ -139,9 +139,11 @@ std::vector<Caption> parse(std::string_view source, std::vector<Problem>& proble
     return out;
 }
 
-bool Checked::ok() const {
+bool noErrors(const std::vector<Problem>& problems) {
     return std::none_of(problems.begin(), problems.end(), [](const Problem& p) { return p.severity == Severity::Error; });
 }
+
+bool Checked::ok() const { return noErrors(problems); }
 
 Checked check(std::string_view source) {
     Checked result;

@@ -43,6 +43,9 @@ struct Problem {
     Severity severity = Severity::Error;
 };
 
+// Whether none of the problems is an error: what a checked source needs to be used.
+bool noErrors(const std::vector<Problem>& problems);
+
 // The next line of a source, stepping past it; its line feed and the CR of a CR LF are left out.
 std::string_view takeLine(std::string_view& source);
 

@@ -36,10 +36,7 @@ void checkLine(std::string_view text, std::size_t line, std::vector<Problem>& pr
 
 }  // namespace
 
-bool Checked::ok() const {
-    return std::none_of(problems.begin(), problems.end(),
-                        [](const Problem& p) { return p.severity == captions::Severity::Error; });
-}
+bool Checked::ok() const { return captions::noErrors(problems); }
 
 Checked check(std::string_view source) {
     Checked out;

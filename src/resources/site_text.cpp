@@ -61,10 +61,7 @@ void readLine(std::string_view line, std::size_t number, std::vector<bool>& seen
 
 }  // namespace
 
-bool Checked::ok() const {
-    return std::none_of(problems.begin(), problems.end(),
-                        [](const Problem& p) { return p.severity == captions::Severity::Error; });
-}
+bool Checked::ok() const { return captions::noErrors(problems); }
 
 Checked check(std::string_view source) {
     Checked out;
