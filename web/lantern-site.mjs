@@ -10,10 +10,8 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import { Counted, PreviewImage, packData, readCaptions, readSiteText, sitePage } from './site-page.mjs';
+import { Counted, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage } from './site-page.mjs';
 
-const PlayerFiles = ['page.js', 'pacing.js', 'layout.js', 'touch.js', 'reading.js', 'lantern.js', 'lantern.wasm',
-  'lantern-data.js', 'chiptune3/chiptune3.js', 'chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js'];
 const MainPageFrame = 150;  // the main page settled, the text window open at page 1
 const player = dirname(fileURLToPath(import.meta.url));
 

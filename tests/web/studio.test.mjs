@@ -6,8 +6,10 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
+import { deflateSync } from 'node:zlib';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -270,5 +272,147 @@ test('axe-core finds no violation on any tab, on a desktop and on a tablet held 
     }
     assert.deepEqual(errors, []);
     await close();
+  }
+});
+
+// The canvas of a served site's show, and the frame it had reached.
+async function snapshot(page) {
+  const { frames, rgba } = await page.evaluate(() => {
+    const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    return { frames: window.lantern.frames, rgba: btoa(text) };
+  });
+  const bytes = Buffer.from(rgba, 'base64'), rgb = Buffer.alloc(640 * 480 * 3);
+  for (let i = 0; i < 640 * 480; ++i) bytes.copy(rgb, i * 3, i * 4, i * 4 + 3);
+  return { frames, rgb };
+}
+
+const atFrame = (page, frame) => page.evaluate(frame => new Promise(done => {
+  const poll = () => (window.lantern.frames >= frame ? done() : requestAnimationFrame(poll));
+  poll();
+}), frame);
+
+// Rows of the picture but the band of the tour's arrows, which pulse.
+const ArrowBand = { y: 206, end: 215 };
+const withoutArrows = rgb => Buffer.concat([rgb.subarray(0, ArrowBand.y * 640 * 3), rgb.subarray(ArrowBand.end * 640 * 3)]);
+
+// A PNG of the given size, a diagonal gradient: a wrong size for a photo.
+function gradientPng(width, height) {
+  const raw = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) raw.set([x * 255 / width, y * 255 / height, 128], y * (1 + width * 3) + 1 + x * 3);
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type, 'latin1'), data])));
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
+    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+function crc32(bytes) {
+  let c = ~0;
+  for (const byte of bytes) {
+    c ^= byte;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return ~c >>> 0;
+}
+
+// lantern.data's files: a 4-byte length, a JSON list of [path, size], then the bytes.
+function unpackData(bytes, into) {
+  const length = bytes.readUInt32LE(0);
+  let at = 4 + length;
+  for (const [path, size] of JSON.parse(bytes.toString('utf8', 4, 4 + length))) {
+    mkdirSync(join(into, path, '..'), { recursive: true });
+    writeFileSync(join(into, path), bytes.subarray(at, at + size));
+    at += size;
+  }
+}
+
+test('an invitation made through the studio alone: its site shows the new page, caption, photo and title, and is lantern-make\'s', async () => {
+  const { page, errors, close } = await openStudio();
+  const line = 'Nowa linia z przeglądarki!';
+  await page.click('#page-text');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.type(`${line}\n`);
+
+  await page.click('#tab-captions');
+  const caption = page.locator('input[aria-label^="Podpis 4: tekst"]');
+  await caption.fill('');
+  await caption.type('Czwarty podpis, nowy.');
+
+  await page.click('#tab-site');
+  await page.fill('#site-title', 'Nasze party 2027');
+
+  await page.click('#tab-pictures');
+  const photo = join(work, 'photo.png');
+  writeFileSync(photo, gradientPng(400, 300));
+  await page.setInputFiles('#picture-PHT1 input[type=file]', photo);
+  await page.waitForSelector('#fit-dialog[open]');
+  await page.click('#take-scale');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('PHT1'));
+
+  await page.click('#tab-music');
+  const module = join(work, 'nasza.xm');
+  writeFileSync(module, readFileSync(join(build, 'DATA/MUSIC/LANTERN_.XM')));
+  await page.setInputFiles('#music-file', module);
+  await page.waitForFunction(() => document.getElementById('music-summary').textContent.includes('nasza.xm'));
+
+  await page.click('#tab-export');
+  const folder = await exported(page, '#export-folder');
+  await page.click('#tab-export');
+  const site = await exported(page, '#export-site');
+  assert.deepEqual(errors, []);
+  await close();
+
+  // The site served as it was saved, against the capture of the DATA inside it.
+  const siteDir = `${site.zip}.d`, root2 = join(work, 'site-data');
+  unpackData(site['lantern.data'], root2);
+  const frames = join(work, 'site-frames');
+  execFileSync(join(build, 'lantern-capture'), ['--root', root2, '--keys', 'F3@160,Right@220,Right@260,Right@300',
+    '--frames', '340', '--png', '150,210,340', '--out', frames], { stdio: 'ignore' });
+  const captured = frame => readPngRgb(join(frames, `frame-${String(frame).padStart(5, '0')}.png`)).rgb;
+  const served = await serve(siteDir);
+  const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
+  const visitor = await context.newPage();
+  await visitor.goto(served.url);
+  assert.equal(await visitor.title(), 'Nasze party 2027');
+  assert.ok((await visitor.textContent('body')).includes(line), 'the new line in the page text');
+  await visitor.waitForSelector('#prompt:not([hidden])');
+  await visitor.click('#screen', { force: true });
+  await atFrame(visitor, 150);
+  assert.ok((await snapshot(visitor)).rgb.equals(captured(150)), 'page 1 with the new line');
+  await atFrame(visitor, 160);
+  await visitor.keyboard.press('F3');
+  await atFrame(visitor, 210);
+  assert.ok(withoutArrows((await snapshot(visitor)).rgb).equals(withoutArrows(captured(210))), 'the new photo 1');
+  for (const frame of [220, 260, 300]) {
+    await atFrame(visitor, frame);
+    await visitor.keyboard.press('ArrowRight');
+  }
+  await atFrame(visitor, 340);
+  assert.ok(withoutArrows((await snapshot(visitor)).rgb).equals(withoutArrows(captured(340))), 'photo 4 and its new caption');
+  await context.close();
+  await served.close();
+
+  // lantern-make on the folder the studio saved: the same site, file for file (the link's picture by its pixels:
+  // the studio writes its own PNG of the same picture).
+  const made = `${folder.zip}.d`;
+  execFileSync(join(build, 'lantern-make'), [made, '--no-film'], { stdio: 'ignore' });
+  const theirs = filesOf(join(made, 'out/site'));
+  assert.deepEqual(Object.keys(site), theirs);
+  for (const file of theirs) {
+    const bytes = readFileSync(join(made, 'out/site', file));
+    if (file === 'preview.png') assert.ok(readPngRgb(bytes).rgb.equals(readPngRgb(site[file]).rgb), file);
+    else assert.ok(bytes.equals(site[file]), file);
   }
 });

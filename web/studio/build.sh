@@ -5,7 +5,8 @@
 #
 #   web/studio/build.sh --out DIR [--host BUILD] [--sample FOLDER]
 #     --out DIR        the site folder: studio.html and studio/ go there
-#     --host BUILD     the desktop build: its composed music and the module formats it plays (default: build/)
+#     --host BUILD     the desktop build: its composed music, the module formats it plays and the browser's player
+#                      (default: build/)
 #     --sample FOLDER  the invitation folder to start from (default: the project's assets/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -16,14 +17,14 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { echo "studio: $1 needs a folder" >&2; exit 2; }
       case $1 in --out) out=$2 ;; --sample) sample=$2 ;; *) host=$2 ;; esac
       shift 2 ;;
-    -h|--help) sed -n '2,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "studio: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 [ -n "$out" ] || { echo "studio: needs --out DIR (see --help)" >&2; exit 2; }
 [ -f "$sample/text/invite.txt" ] || { echo "studio: $sample is not an invitation folder (no text/invite.txt)" >&2; exit 1; }
-[ -x "$host/lantern-own-module" ] && [ -f "$host/DATA/MUSIC/LANTERN_.XM" ] ||
-  { echo "studio: $host is not a desktop build with DATA (build the desktop first)" >&2; exit 1; }
+[ -x "$host/lantern-own-module" ] && [ -f "$host/DATA/MUSIC/LANTERN_.XM" ] && [ -f "$host/web-player/site-page.mjs" ] ||
+  { echo "studio: $host is not a desktop build with DATA and the browser's player (build both first)" >&2; exit 1; }
 command -v emcmake >/dev/null || { echo "studio: emcmake is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -40,7 +41,13 @@ cp "$root/web/studio/studio.html" "$out/"
 cp "$host/DATA/MUSIC/LANTERN_.XM" "$out/studio/composed.xm"
 "$host/lantern-own-module" --extensions | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8").trim().split(" ")) + "\n")' \
   > "$out/studio/module-extensions.json"
-cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,music}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
+# The site assembler's own functions (as .js, the type every static host serves a module as), the page
+# template and the built-in captions, from the prebuilt player.
+mkdir -p "$out/studio/player"
+cp "$host/web-player/"{index.html,captions.txt} "$out/studio/player/"
+cp "$host/web-player/site-page.mjs" "$out/studio/player/site-page.js"
+cp "$root/web/studio/sw.js" "$out/studio-sw.js"
+cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,music,site}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
   "$build/studio-checks.wasm" "$out/studio/"
 # The sample: the files an invitation folder holds, listed for the page to fetch.
 (cd "$sample" && find text gfx music -type f \( -name '*.txt' -o -name '*.png' -o -iname '*.xm' -o -iname '*.mod' \

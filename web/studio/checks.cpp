@@ -18,6 +18,7 @@
 
 int lanternPackMain(int argc, char** argv);
 int lanternCreditsMain(int argc, char** argv);
+int lanternUnpackMain(int argc, char** argv);
 
 namespace {
 
@@ -40,7 +41,9 @@ void writeFile(const std::string& path, const std::string& bytes) {
 // Runs a tool as lantern-make's build runs it: `args` one a line, OUT standing for the file it writes; the file
 // `path` holds `bytes`. Gives { status, messages, output } (output: the bytes written, or null).
 val runBuildTool(const std::string& name, const std::string& args, const std::string& path, const std::string& bytes) {
-    int (*main)(int, char**) = name == "lantern-pack" ? lanternPackMain : name == "lantern-credits" ? lanternCreditsMain : nullptr;
+    int (*main)(int, char**) = name == "lantern-pack" ? lanternPackMain
+                               : name == "lantern-credits" ? lanternCreditsMain
+                               : name == "lantern-unpack" ? lanternUnpackMain : nullptr;
     val result = val::object();
     if (main == nullptr) return result;
     umask(022);  // as a shell sets it: the runtime's own mask (0777) leaves a written file unreadable
@@ -87,11 +90,19 @@ double moduleFileSize(const std::string& bytes) {
     return size ? static_cast<double>(*size) : 0;
 }
 
-// The picture table: name, size and colour key of each picture the program shows.
+// The photo of the tour that shows PHTn (photos 4 and 5 show each other's), 0 for a picture that is no photo.
+int photoShowing(const PictureFile& picture) {
+    for (int photo = 1; photo <= PhotoCount; ++photo)
+        if (&photoFile(FileOfPhoto[photo - 1]) == &picture) return photo;
+    return 0;
+}
+
+// The picture table: name, size and colour key of each picture the program shows, and the photo it is.
 val pictureTable() {
     val list = val::array();
     for (const PictureFile& p : Pictures) {
         val picture = val::object();
+        picture.set("photo", photoShowing(p));
         picture.set("name", std::string(p.name));
         picture.set("width", p.width);
         picture.set("height", p.height);

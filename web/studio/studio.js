@@ -7,6 +7,7 @@ import {
 } from './folder.js';
 import { checkModule, playModule, stopModule } from './music.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
+import { makeSite } from './site.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
 import { readZip, writeZip } from './zip.js';
 
@@ -148,6 +149,7 @@ function openPage(k) {
 }
 
 $('page-text').addEventListener('input', () => {
+  work.view.target = { page: work.view.page + 1 };
   const pages = splitPages(fileText(TextFile));
   pages[work.view.page] = $('page-text').value;
   setFileText(TextFile, joinPages(pages));
@@ -172,6 +174,7 @@ function renderCaptions() {
   for (let k = 0; k < Math.max(CaptionCount, captions.length); ++k) {
     const caption = captions[k] ?? { x: '', y: '', centred: true, text: '' };
     const change = () => {
+      work.view.target = { photo: k + 1 };
       setFileText(CaptionsFile, setCaption(fileText(CaptionsFile), k, {
         x: x.value, y: y.value, centred: centred.checked, text: text.value,
       }));
@@ -369,12 +372,17 @@ function renderPictures() {
     });
     list.append(item);
   }
-  (async () => { for (const picture of pictureTable) await renderPictureSlot(picture); })();
+}
+
+// Packing every picture takes a moment: done when the pictures are looked at, one after another.
+async function renderPictureSlots() {
+  for (const picture of pictureTable) await renderPictureSlot(picture);
 }
 
 async function takePicture(picture, fitted, original) {
   const path = picturePath(picture.name);
   work.files[path] = original ?? await encodePng(fitted);
+  if (picture.photo) work.view.target = { photo: picture.photo };
   keep();
   await renderPictureSlot(picture);
   setStatus(`Nowy obraz ${picture.name}.`, `A new picture for ${picture.name}.`);
@@ -538,6 +546,129 @@ $('export-data').addEventListener('click', async () => {
   setStatus('Zapisano DATA.', 'DATA is saved.');
 });
 
+// --- the preview and the site ---------------------------------------------------------------------------------
+
+const PreviewCache = 'lantern-studio-preview';
+const Types = { html: 'text/html; charset=utf-8', js: 'text/javascript', wasm: 'application/wasm', png: 'image/png' };
+const MainPageFrame = 150;  // the main page settled, page 1 open: the link's picture, as lantern-site takes it
+
+// The text's pages as the site shows them: INVITE.PAK unpacked by lantern-unpack --text.
+function sitePages(data) {
+  const result = checks.runTool('lantern-unpack', '--text\nDATA/INVITE.PAK\nOUT', 'DATA/INVITE.PAK', data['DATA/INVITE.PAK']);
+  return textOf(result.output).split('\f');
+}
+
+// The key scripts of lantern-make --page and --photo: each key tapped at its show frame.
+function keysFor(target) {
+  const keys = [];
+  if (target.photo) {
+    keys.push({ code: 'F3', frame: 60 });
+    for (let k = 1; k < target.photo; ++k) keys.push({ code: 'ArrowRight', frame: 100 + 20 * k });
+  } else {
+    for (let k = 1; k < (target.page ?? 1); ++k) keys.push({ code: 'ArrowRight', frame: 60 + 20 * k });
+  }
+  return keys;
+}
+
+const previewFrame = () => $('preview');
+const showFrames = () => previewFrame().contentWindow?.lantern?.frames ?? 0;
+
+function untilFrame(frame, run) {
+  return new Promise(done => {
+    const look = () => (run !== previewRun ? done(false) : showFrames() >= frame ? done(true) : requestAnimationFrame(look));
+    look();
+  });
+}
+
+function untilReady(run) {
+  return new Promise(done => {
+    const look = () => {
+      if (run !== previewRun) return done(false);
+      const prompt = previewFrame().contentDocument?.getElementById('prompt');
+      return prompt && !prompt.hidden ? done(true) : setTimeout(look, 30);
+    };
+    look();
+  });
+}
+
+function tapKey(code) {
+  const body = previewFrame().contentDocument.body;
+  for (const type of ['keydown', 'keyup']) body.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true }));
+}
+
+// The site of the folder as it is now: { problems, site } (no site when DATA has errors; they are listed).
+async function siteNow(preview = null) {
+  const data = await makeData();
+  const list = $('preview-problems');
+  list.innerHTML = '';
+  for (const p of data.problems.filter(p => p.kind === 'error')) list.append(problemItem(p));
+  return { problems: data.problems, site: data.files && await makeSite({ data: data.files, pages: sitePages(data.files), preview }) };
+}
+
+let previewRun = 0, previewTimer = 0;
+// The show on the folder's data, opened at what was edited last (or from its first frame, with music).
+async function startPreview(target, { fromStart = false } = {}) {
+  const run = ++previewRun;
+  $('preview-state').textContent = 'Przygotowanie… · getting ready…';
+  const made = await siteNow();
+  if (run !== previewRun) return;
+  if (!made.site) {
+    $('preview-state').textContent = 'Błędy w danych: podgląd czeka. · errors in the data: the preview waits.';
+    return;
+  }
+  const cache = await caches.open(PreviewCache);
+  await Promise.all(Object.entries(made.site).map(([name, bytes]) => cache.put(new URL(`studio/preview/${name}`, location.href).href,
+    new Response(bytes, { headers: { 'content-type': Types[name.split('.').pop()] ?? 'application/octet-stream' } }))));
+  if (run !== previewRun) return;
+  previewFrame().src = `studio/preview/index.html?run=${run}`;
+  if (!await untilReady(run)) return;
+  document.body.dataset.previewRun = run;
+  if (fromStart) {
+    $('preview-state').textContent = 'Kliknij zaproszenie, by ruszyło. · click the invitation to start it.';
+    return;
+  }
+  previewFrame().contentDocument.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+  $('preview-state').textContent = target.photo ? `Zdjęcie ${target.photo} · photo ${target.photo}` : `Strona ${target.page ?? 1} · page ${target.page ?? 1}`;
+  for (const key of keysFor(target)) {
+    if (!await untilFrame(key.frame, run)) return;
+    tapKey(key.code);
+  }
+}
+
+function previewSoon() {
+  if (work.view.tab !== 'preview') return;
+  clearTimeout(previewTimer);
+  previewTimer = setTimeout(() => startPreview(work.view.target ?? { page: 1 }), 300);
+}
+
+$('preview-again').addEventListener('click', () => startPreview({}, { fromStart: true }));
+
+// The link's picture: the preview's canvas once the main page has settled, as lantern-site's capture takes it.
+async function linkPicture() {
+  const run = previewRun;
+  if (document.body.dataset.previewRun !== String(run)) return null;
+  if (!await untilFrame(MainPageFrame, run)) return null;
+  const canvas = previewFrame().contentDocument.getElementById('screen');
+  const { width, height, data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  return encodePng({ width, height, rgba: new Uint8Array(data.buffer) });
+}
+
+// The link's picture is taken from the preview, which runs only where it is seen.
+$('export-site').addEventListener('click', async () => {
+  setStatus('Strona WWW w przygotowaniu…', 'Making the web site…');
+  openTab('preview');
+  clearTimeout(previewTimer);
+  await startPreview({ page: 1 });
+  const made = await siteNow(await linkPicture());
+  showExportProblems(made.problems);
+  if (!made.site) {
+    setStatus('Strona nie powstała: popraw błędy.', 'The site was not made: fix the errors.');
+    return;
+  }
+  download('site.zip', await writeZip(made.site));
+  setStatus('Zapisano stronę WWW.', 'The web site is saved.');
+});
+
 // --- tabs -----------------------------------------------------------------------------------------------------
 
 const tabs = [...document.querySelectorAll('[role=tab]')];
@@ -550,6 +681,8 @@ function openTab(name, focus = false) {
     $(tab.getAttribute('aria-controls')).hidden = !on;
     if (on && focus) tab.focus();
   }
+  if (name === 'pictures' && pictureTable) renderPictureSlots();
+  if (name === 'preview' && pictureTable) previewSoon();
   keep();
 }
 for (const tab of tabs) {
@@ -566,13 +699,13 @@ for (const tab of tabs) {
 // --- starting points ------------------------------------------------------------------------------------------
 
 function renderAll() {
-  openTab(work.view.tab ?? 'text');
   renderPictures();
   renderMusic();
   openPage(Math.min(work.view.page ?? 0, PageCount - 1));
   renderCaptions();
   renderCredits();
   renderSite();
+  openTab(work.view.tab ?? 'text');
 }
 
 async function startFromSample() {
@@ -656,6 +789,7 @@ $('start-over').addEventListener('click', async () => {
 });
 
 async function start() {
+  await navigator.serviceWorker?.register('studio-sw.js').catch(error => console.warn('studio: no offline copy:', error));
   checks = await loadChecks({ locateFile: name => `studio/${name}` });
   pictureTable = checks.pictureTable();
   [composedMusic, moduleExtensions] = await Promise.all([
@@ -670,6 +804,7 @@ async function start() {
   } else {
     await startFromSample();
   }
+  await navigator.serviceWorker?.ready;
   document.body.dataset.ready = '1';
 }
 

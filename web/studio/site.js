@@ -1,0 +1,38 @@
+// The invitation's site made in the page as lantern-site makes it: the prebuilt player's files as they are
+// (fetched from beside the studio, which stands in a site of the same player), lantern.data and index.html by the
+// site assembler's own functions, from the DATA the studio made.
+import { Counted, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage } from './player/site-page.js';
+
+const decoder = new TextDecoder();
+
+// DATA's files in the order lantern-site hands them to the show: each folder's names sorted, folders in place.
+function dataOrder(a, b) {
+  const x = a.split('/'), y = b.split('/');
+  for (let k = 0; k < Math.min(x.length, y.length); ++k) if (x[k] !== y[k]) return x[k] < y[k] ? -1 : 1;
+  return x.length - y.length;
+}
+
+async function fetchBytes(name) {
+  const response = await fetch(name);
+  if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+// data: { 'DATA/...': bytes }; pages: the text's pages as lantern-unpack --text gives them; preview: the link's
+// picture as PNG, or null. Gives { name: bytes } of the whole site.
+export async function makeSite({ data, pages, preview }) {
+  const site = {};
+  await Promise.all(PlayerFiles.map(async name => { site[name] = await fetchBytes(name); }));
+  site['lantern.data'] = packData(Object.keys(data).sort(dataOrder).map(path => ({ path, bytes: data[path] })));
+  if (preview) site[PreviewImage] = preview;
+  const [template, builtIn] = await Promise.all(['studio/player/index.html', 'studio/player/captions.txt']
+    .map(async name => decoder.decode(await fetchBytes(name))));
+  const captions = data['DATA/CAPTIONS.TXT'] ? decoder.decode(data['DATA/CAPTIONS.TXT']) : builtIn;
+  site['index.html'] = new TextEncoder().encode(sitePage({
+    template, pages, captions: readCaptions(captions),
+    site: data['DATA/SITE.TXT'] ? readSiteText(decoder.decode(data['DATA/SITE.TXT'])) : {},
+    sizes: Object.fromEntries(Counted.map(name => [name, site[name].length])),
+    image: preview ? PreviewImage : null,
+  }));
+  return site;
+}

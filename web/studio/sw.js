@@ -1,0 +1,32 @@
+// The studio's service worker: its preview (a site made in the page, put in the cache under studio/preview/)
+// served to the preview's frame, and every file of the site kept as it comes, so the studio works offline once
+// it has been loaded.
+const Preview = new URL('studio/preview/', self.registration.scope).href;
+const Kept = 'lantern-studio', Previewed = 'lantern-studio-preview';
+
+self.addEventListener('install', () => self.skipWaiting());
+self.addEventListener('activate', event => event.waitUntil(self.clients.claim()));
+
+async function fromNetwork(request) {
+  try {
+    const response = await fetch(request);
+    if (response.ok) await (await caches.open(Kept)).put(request, response.clone());
+    return response;
+  } catch (error) {
+    const kept = await caches.match(request, { cacheName: Kept });
+    if (kept) return kept;
+    throw error;
+  }
+}
+
+self.addEventListener('fetch', event => {
+  const { request } = event;
+  if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
+  if (request.url.startsWith(Preview)) {
+    const url = request.url.replace(/[?#].*$/, '');
+    event.respondWith(caches.open(Previewed).then(cache => cache.match(url))
+      .then(found => found ?? new Response('', { status: 404 })));
+  } else {
+    event.respondWith(fromNetwork(request));
+  }
+});
