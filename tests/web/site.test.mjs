@@ -302,7 +302,7 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     // The site is the page and what it loads, nothing else (beside the project's studio, a page of its own).
     const files = readdirSync(site, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
       .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`)
-      .filter(file => file !== '/studio.html' && !file.startsWith('/studio/'));
+      .filter(file => !['/studio.html', '/studio-sw.js'].includes(file) && !file.startsWith('/studio/'));
     const preview = `/${await page.getAttribute('meta[property="og:image"]', 'content')}`;
     assert.deepEqual(files.filter(file => ![ '/index.html', preview ].includes(file) && !requested.includes(file)), []);
     assert.ok(files.includes(preview), `the link preview ${preview} is in the site`);
