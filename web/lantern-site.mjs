@@ -56,15 +56,16 @@ function pages(tools, data, work) {
   return readFileSync(join(work, 'text.txt'), 'utf8').split('\f');
 }
 
-// The link's picture, the main page with page 1; false when the show cannot start on this DATA.
+// The link's picture, the main page with page 1. A DATA the show does not start on is refused: its site would
+// offer a start that only fails.
 function preview(tools, data, work, site) {
   symlinkSync(data, join(work, 'DATA'));
   try {
     tool(tools, 'lantern-capture', ['--root', work, '--frames', `${MainPageFrame}`, '--png', `${MainPageFrame}`,
-      '--out', join(work, 'frames')], true);
-  } catch {
-    console.error('lantern-site: warning: the show does not start on this DATA, so the link has no preview picture');
-    return false;
+      '--out', join(work, 'frames')]);
+  } catch (error) {
+    const cause = error.stderr?.toString().trim().split('\n')[0].replace(/^lantern: /, '');
+    stop(`the show does not start on ${data}${cause ? `: ${cause}` : ''}`);
   }
   const picture = join(site, PreviewImage);
   copyFileSync(join(work, 'frames', `frame-${String(MainPageFrame).padStart(5, '0')}.png`), picture);

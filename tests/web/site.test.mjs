@@ -3,12 +3,13 @@
 // (scripts/build-web.sh) and the desktop build.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { chmodSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { packData } from '../../web/site-page.mjs';
 import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';
 
@@ -610,12 +611,24 @@ test('on a page that is not secure: a line says there is no music, and the show 
   }
 });
 
-test('without PANEL.PAK: the two error lines in place of the picture; without its data: one line', async () => {
+// DATA's files as the site's packer takes them.
+const dataFiles = data => readdirSync(data, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
+  .map(entry => join(entry.parentPath ?? entry.path, entry.name))
+  .map(file => ({ path: `DATA/${relative(data, file)}`, bytes: readFileSync(file) }));
+
+test('without PANEL.PAK: no site made; a site whose data lost it: the error lines; without its data: one line',
+  async () => {
   const data = join(work, 'DATA');
   cpSync(join(build, 'DATA'), data, { recursive: true });
   rmSync(join(data, 'GFX/PANEL.PAK'));
   const broken = join(work, 'site');
-  execFileSync('bash', [join(root, 'scripts/build-web.sh'), '--data', data, '--out', broken], { stdio: 'ignore' });
+  const refused = spawnSync(join(build, 'lantern-site'), ['--data', data, '--out', broken], { encoding: 'utf8' });
+  assert.equal(refused.status, 1);
+  assert.equal(refused.stderr,
+    `lantern-site: the show does not start on ${data}: PANEL.PAK not found in ${data}/GFX\n`);
+  // A site that lost the file after it was made (a host that dropped it): the show's own lines, and Polish.
+  cpSync(site, broken, { recursive: true });
+  writeFileSync(join(broken, 'lantern.data'), packData(dataFiles(data)));
 
   const { page, errors, close } = await openSite(broken);
   try {
