@@ -127,6 +127,7 @@ cmp -s "$base/out/DATA/INVITE.PAK" "$inv/out/DATA/INVITE.PAK" || fail "the page 
 # file and exits 128+N.
 for run in "TERM film" "HUP site" "INT film"; do
   read -r signal step <<< "$run"
+  [ "$step" = film ] || [ -f "$BIN/web-player/lantern.wasm" ] || continue  # a build without the browser's player
   sed -i "5s/.*/$signal/" "$text/invite.txt"
   if [ "$step" = film ]; then
     started="--root $inv/out --tour" options=(--film-frames 3000)
