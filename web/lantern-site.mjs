@@ -1,6 +1,7 @@
 // The site assembler: an invitation's whole static site from the prebuilt player (the folder this file is in)
 // and a DATA folder, and nothing else: no compiler, no emscripten. Started by lantern-site, which gives the
-// folder of the tools it calls (lantern-unpack for the text, lantern-capture for the link's picture).
+// folder of the tools it calls (lantern-unpack for the text, lantern-capture for the link's picture,
+// lantern-pack to check DATA's captions and site lines again).
 //
 //   node lantern-site.mjs --data DATA --out SITE --tools BIN [--url ADDRESS]
 import { execFileSync } from 'node:child_process';
@@ -93,6 +94,9 @@ function assemble({ data, out, url, tools }, work) {
     writeFileSync(join(site, 'lantern.data'), packData(dataFiles(data)));
     const captions = entry(data, 'CAPTIONS.TXT') ?? join(player, 'captions.txt');  // the show's built-in ones
     const siteText = entry(data, 'SITE.TXT');
+    // Checked again as the show checks its files: what the tool would refuse is never put on the page.
+    for (const [file, option] of [[entry(data, 'CAPTIONS.TXT'), '--captions'], [siteText, '--site']])
+      if (file) tool(tools, 'lantern-pack', ['--quiet', option, file, '/dev/null']);
     const image = preview(tools, data, work, site) &&
       (url ? new URL(PreviewImage, url.replace(/\/?$/, '/')).href : PreviewImage);
     const sizes = Object.fromEntries(Counted.map(name => [name, statSync(join(site, name)).size]));

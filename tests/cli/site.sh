@@ -58,6 +58,15 @@ status=0
 site --data "$prefix/share/lantern/DATA" 2> err >/dev/null || status=$?
 [ $status = 1 ] && [ "$(cat err)" = "lantern-site: needs --out (see --help)" ] || fail "no --out: exit $status, $(cat err)"
 
+# DATA's own lines are checked as the show checks them: a damaged one makes no site.
+cp -r "$prefix/share/lantern/DATA" damaged
+printf 'title: Nasza impreza\ntytuł: zła linia\n' > damaged/SITE.TXT
+status=0
+site --data damaged --out new 2> err >/dev/null || status=$?
+[ $status = 1 ] && [ ! -e new ] &&
+  [ "$(cat err)" = "lantern-site: $work/damaged/SITE.TXT:2:1: error: a line is \"title: ...\" or \"description: ...\"" ] ||
+  fail "a damaged SITE.TXT: exit $status, $(cat err)"
+
 # Built without emscripten: no player, one line.
 rm "$prefix/share/lantern/web/lantern.wasm"
 status=0
