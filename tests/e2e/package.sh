@@ -70,9 +70,9 @@ for size in 16 32 48 64 128 256; do
   [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon"
 done
 # A manual page for every program; every ELF program bound at load time, with fortified C library calls.
-for program in "$root"/usr/bin/* "$root"/usr/lib/lantern/lantern-show; do
+for program in "$root"/usr/bin/* "$root"/usr/lib/lantern/*; do
   name=$(basename "$program")
-  [ "$name" = lantern-show ] || [ -s "$root/usr/share/man/man1/$name.1.gz" ] || fail "no manual page for $name"
+  [[ $program == */lib/* ]] || [ -s "$root/usr/share/man/man1/$name.1.gz" ] || fail "no manual page for $name"
   [[ $(file -b "$program") == ELF* ]] || continue
   [[ $(readelf -d "$program") == *BIND_NOW* ]] || fail "$name is not linked with BIND_NOW"
   [[ $(readelf --dyn-syms -W "$program") =~ __[a-z_]+_chk ]] || fail "$name calls no fortified function"
@@ -83,6 +83,12 @@ mkdir "$work/elsewhere"
   fail "the installed lantern-capture did not run from $work/elsewhere"
 (cd "$BIN" && ./lantern-capture --frames 40 --out "$work/built" >/dev/null)
 cmp -s "$work/installed/frames.tsv" "$work/built/frames.tsv" || fail "the installed lantern-capture saw other frames"
+# The packages alone make an invitation: its sample folder, its checks, its tools.
+"$root/usr/bin/lantern-make" --init "$work/elsewhere/party" >/dev/null &&
+  "$root/usr/bin/lantern-make" "$work/elsewhere/party" --no-film --no-site >"$work/made" 2>&1 &&
+  grep -q "^lantern-make: the installed programs in $root/usr/bin$" "$work/made" &&
+  cmp -s "$work/elsewhere/party/out/DATA/CREDITS.TXT" "$root/usr/share/lantern/DATA/CREDITS.TXT" ||
+  fail "the packages' lantern-make: $(cat "$work/made")"
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy
