@@ -217,7 +217,7 @@ test("a module checked with lantern-own-module's messages and summary: silent, c
   await close();
 });
 
-test("the sample's DATA made in the page is the build's, file for file, and the folder's zip opens again", async () => {
+test("the sample's DATA made in the page is the build's, file for file; the folder's zip and an old DATA open again", async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-export');
   const data = await exported(page, '#export-data');
@@ -234,6 +234,17 @@ test("the sample's DATA made in the page is the build's, file for file, and the 
   await page.setInputFiles('#open-zip', folder.zip);
   await page.waitForFunction(() => document.querySelector('#credits li input').value !== 'Zmienione');
   assert.equal(await keptFile(page, 'text/credits.txt'), folder['text/credits.txt'].toString());
+
+  // An old DATA folder (no captions, no site's lines), unpacked in the page: it packs back to itself, and the
+  // captions it lacks are the ones the show has built in.
+  const old = join(work, 'old/DATA');
+  cpSync(join(build, 'DATA'), old, { recursive: true, filter: f => !/(CAPTIONS|SITE)\.TXT$/.test(f) });
+  await page.setInputFiles('#open-data', old);
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('DATA'));
+  await page.click('#tab-export');
+  const again = await exported(page, '#export-data');
+  assert.deepEqual(Object.keys(again), Object.keys(data).filter(f => !f.endsWith('SITE.TXT')));
+  for (const [path, bytes] of Object.entries(again)) assert.ok(bytes.equals(data[path]), `${path} from the old DATA`);
   assert.deepEqual(errors, []);
   await close();
 });

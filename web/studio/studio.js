@@ -12,6 +12,8 @@ import { forgetWork, loadWork, saveWork } from './store.js';
 import { readZip, writeZip } from './zip.js';
 
 const SiteFile = 'text/site.txt';
+// What the show prints at the end from a DATA without CREDITS.TXT.
+const DefaultCredits = 'Programing + Gfx : VeRtEx\nLtn Logo         : Kolba\nMusic            : Qu4rk\n';
 const CaptionCount = 9, CreditCount = 3;
 const $ = id => document.getElementById(id);
 
@@ -750,6 +752,49 @@ $('open-zip').addEventListener('change', async event => {
   } catch (error) {
     setStatus(`${file.name}: nie da się go otworzyć.`, `${file.name}: cannot be opened (${error.message}).`);
   }
+});
+
+// An old DATA folder, unpacked by lantern-unpack into an invitation folder: the pictures as PNG, the text as
+// UTF-8, the other files as they are; what it lacks (its captions, its site's lines) as the show then shows them.
+async function startFromData(entries) {
+  const data = {};
+  for (const { path, file } of entries) data[path.toUpperCase()] = new Uint8Array(await file.arrayBuffer());
+  const unpack = (args, path) => checks.runTool('lantern-unpack', [...args, path, 'OUT'].join('\n'), path, data[path]);
+  const files = {}, problems = [];
+  for (const picture of pictureTable) {
+    const path = `GFX/${picture.name}.PAK`;
+    if (!data[path]) continue;
+    const result = unpack(['--image', `${picture.width}x${picture.height}`], path);
+    problems.push(...parseMessages(result.messages));
+    const decoded = result.output && await decodePicture(result.output);
+    if (decoded) files[picturePath(picture.name)] = await encodePng(decoded);
+  }
+  if (data['INVITE.PAK']) {
+    const result = unpack(['--text'], 'INVITE.PAK');
+    problems.push(...parseMessages(result.messages));
+    if (result.output) files[TextFile] = result.output;
+  }
+  const builtIn = async name => new Uint8Array(await (await fetch(`studio/player/${name}`)).arrayBuffer());
+  files[CaptionsFile] = data['CAPTIONS.TXT'] ?? await builtIn('captions.txt');
+  if (data['SITE.TXT']) files[SiteFile] = data['SITE.TXT'];
+  files[CreditsFile] = data['CREDITS.TXT'] ?? bytesOf(DefaultCredits);
+  if (data['MUSIC/LANTERN_.XM']) files['music/LANTERN_.XM'] = data['MUSIC/LANTERN_.XM'];
+  if (!files[TextFile]) {
+    setStatus('W tym folderze nie ma INVITE.PAK.', 'The folder has no INVITE.PAK: not a DATA folder.');
+    return;
+  }
+  work = { files, view: { tab: work.view.tab, page: 0 } };
+  renderAll();
+  await saveWork(work);
+  setStatus(`Rozpakowano DATA (${Object.keys(files).length} plików).`, `DATA unpacked (${Object.keys(files).length} files).`);
+  showExportProblems(problems);
+}
+
+$('open-data').addEventListener('change', event => {
+  // the chosen folder's own name (DATA) left out
+  const chosen = [...event.target.files].map(file => ({ path: file.webkitRelativePath.replace(/^[^/]*\//, ''), file }));
+  event.target.value = '';
+  startFromData(chosen);
 });
 
 $('open-folder').addEventListener('change', event => {
