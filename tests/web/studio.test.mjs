@@ -217,6 +217,26 @@ test("a module checked with lantern-own-module's messages and summary: silent, c
   await close();
 });
 
+test("pictures of a folder with lantern-pack's messages: a wrong size, partly transparent pixels", async () => {
+  const { page, errors, close } = await openStudio();
+  const folder = join(work, 'pictures');
+  cpSync(join(root, 'assets/text'), join(folder, 'text'), { recursive: true });
+  cpSync(join(root, 'assets/gfx'), join(folder, 'gfx'), { recursive: true, filter: f => !/\.(cpp|h|cmake|md)$/.test(f) });
+  writeFileSync(join(folder, 'gfx/PHT2.png'), gradientPng(400, 300));
+  writeFileSync(join(folder, 'gfx/PHT3.png'), gradientPng(320, 173, true));
+  await page.setInputFiles('#open-folder', folder);
+  await page.click('#tab-pictures');
+  for (const name of ['PHT2', 'PHT3']) {
+    const expected = spawnSync(join(build, 'lantern-pack'), ['--quiet', '--size', '320x173', `gfx/${name}.png`,
+      join(work, 'out.pak')], { cwd: folder, encoding: 'utf8' }).stderr.split('\n').filter(Boolean);
+    assert.ok(expected.length > 0, name);
+    await page.waitForFunction(name => document.querySelector(`#picture-${name} .problems li`), name);
+    assert.deepEqual(await page.$$eval(`#picture-${name} .problems li`, items => items.map(i => i.textContent)), expected);
+  }
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test("the sample's DATA made in the page is the build's, file for file; the folder's zip and an old DATA open again", async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-export');
@@ -308,11 +328,13 @@ const atFrame = (page, frame) => page.evaluate(frame => new Promise(done => {
 const ArrowBand = { y: 206, end: 215 };
 const withoutArrows = rgb => Buffer.concat([rgb.subarray(0, ArrowBand.y * 640 * 3), rgb.subarray(ArrowBand.end * 640 * 3)]);
 
-// A PNG of the given size, a diagonal gradient: a wrong size for a photo.
-function gradientPng(width, height) {
-  const raw = Buffer.alloc(height * (1 + width * 3));
+// A PNG of the given size, a diagonal gradient; with alpha, its left half partly transparent.
+function gradientPng(width, height, alpha = false) {
+  const channels = alpha ? 4 : 3, raw = Buffer.alloc(height * (1 + width * channels));
   for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) raw.set([x * 255 / width, y * 255 / height, 128], y * (1 + width * 3) + 1 + x * 3);
+    for (let x = 0; x < width; ++x)
+      raw.set([x * 255 / width, y * 255 / height, 128, x < width / 2 ? 100 : 255].slice(0, channels),
+        y * (1 + width * channels) + 1 + x * channels);
   const chunk = (type, data) => {
     const head = Buffer.alloc(8);
     head.writeUInt32BE(data.length);
@@ -324,7 +346,7 @@ function gradientPng(width, height) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width);
   header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
+  header.set([8, alpha ? 6 : 2, 0, 0, 0], 8);
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
     chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
