@@ -575,9 +575,11 @@ function keysFor(target) {
 const previewFrame = () => $('preview');
 const showFrames = () => previewFrame().contentWindow?.lantern?.frames ?? 0;
 
+// False when another preview started meanwhile, or the show ended before the frame (it did not start on the data).
 function untilFrame(frame, run) {
   return new Promise(done => {
-    const look = () => (run !== previewRun ? done(false) : showFrames() >= frame ? done(true) : requestAnimationFrame(look));
+    const look = () => (run !== previewRun || previewFrame().contentWindow?.lantern?.ended ? done(false)
+      : showFrames() >= frame ? done(true) : requestAnimationFrame(look));
     look();
   });
 }
@@ -661,8 +663,14 @@ $('export-site').addEventListener('click', async () => {
   openTab('preview');
   clearTimeout(previewTimer);
   await startPreview({ page: 1 });
-  const made = await siteNow(await linkPicture());
+  const picture = await linkPicture();
+  const made = await siteNow(picture);
   showExportProblems(made.problems);
+  if (!picture && made.site) {
+    setStatus('Strona nie powstała: zaproszenie nie rusza na tych danych (zobacz podgląd).',
+      'The site was not made: the show does not start on this data (see the preview).');
+    return;
+  }
   if (!made.site) {
     setStatus('Strona nie powstała: popraw błędy.', 'The site was not made: fix the errors.');
     return;
