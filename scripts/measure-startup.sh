@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Where the time from exec to the first picture goes, and what the program then holds in memory. The real lantern
-# starts under Xvfb a few times, taking turns with a minimal SDL2 program built by the script (bare-window.c: a
-# window the display's size, a picture drawn into its surface); a small preloaded library notes when SDL's calls
-# return (the window made, the renderer made, the window shown, the first picture presented), in milliseconds
-# after the exec.
-# The script prints the median of each, the resident memory two seconds in, and lantern's figures as multiples
-# of the minimal program's. A measurement, not a test.
+# Where the time from exec to the first picture goes, what the program then holds, and how long Esc takes to end
+# it. The real lantern starts under Xvfb a few times, taking turns with a minimal SDL2 program built by the script
+# (bare-window.c: a window the display's size, a picture drawn into its surface, Esc ends it); a small preloaded
+# library notes when SDL's calls return (the window made, the renderer made, the window shown, the first picture
+# presented), in milliseconds after the exec. Two seconds in, the resident memory and the threads are read, and
+# Esc is pressed: the time until the process has ended is the exit time. Both run as on a machine where no sound
+# device opens (SDL's own choice of audio driver).
+# The script prints the median of each, and lantern's figures as multiples of the minimal program's beside the
+# goal for each. A measurement, not a test.
 #
 #   scripts/measure-startup.sh [BUILD_DIR] [RUNS]     (default build/, 7 runs)
 #   SIZE=640x480 scripts/measure-startup.sh            another screen size (default 1920x1080)
@@ -91,8 +93,8 @@ void SDL_RenderPresent(void* r) {
 }
 EOF
 cc -O2 -shared -fPIC -o "$work/marks.so" "$work/marks.c" -ldl
-cc -O2 -o "$work/minimal" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2) ||
-  fail "cannot build the minimal SDL2 program (libsdl2-dev)"
+cc -O2 -o "$work/minimal" "$root/scripts/bare-window.c" $(pkg-config --cflags --libs sdl2 libopenmpt) ||
+  fail "cannot build the minimal SDL2 program (libsdl2-dev, libopenmpt-dev)"
 
 start_xvfb "$size"
 if [ -n "${WM:-}" ]; then
@@ -105,11 +107,27 @@ rss_mb() {  # pid
   awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024 }' /proc/"$1"/status 2>/dev/null
 }
 
+threads() {  # pid
+  ls /proc/"$1"/task 2>/dev/null | wc -l
+}
+
+# Milliseconds from Esc sent (xdotool's own start included, as for both) to the process gone (a zombie, its parent
+# not yet told), looked at every millisecond. Both read their keys 60 times a second, so a run waits 0 to 17 ms
+# for that alone.
+exit_ms() {  # pid
+  local t0 t1 state
+  t0=$(date +%s%N)
+  xdotool keydown Escape
+  while read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [ "$state" != Z ]; do sleep 0.001; done
+  t1=$(date +%s%N)
+  xdotool keyup Escape
+  awk -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f\n", ns / 1e6 }'
+}
+
 start() {  # name run: starts lantern or the minimal program with the marks, waits for its first picture
   local out=$work/$1-$2
   if [ "$1" = lantern ]; then
-    (cd "$bin" && MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" SDL_AUDIODRIVER=dummy exec ./lantern \
-      >/dev/null 2>"$out") &
+    (cd "$bin" && MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" exec ./lantern >/dev/null 2>"$out") &
   else
     (MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" exec "$work/minimal" >/dev/null 2>"$out") &
   fi
@@ -117,6 +135,8 @@ start() {  # name run: starts lantern or the minimal program with the marks, wai
   for _ in $(seq 200); do grep -qs first-picture "$out" && break; sleep 0.05; done
   sleep 2
   echo "mark rss $(rss_mb "$pid")" >>"$out"
+  echo "mark threads $(threads "$pid")" >>"$out"
+  echo "mark exit $(exit_ms "$pid")" >>"$out"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
@@ -127,17 +147,20 @@ for run in $(seq "$runs"); do
 done
 
 median() {  # name what
-  grep -h "^mark $2 " "$work/$1"-* | awk '{ print $3 }' | sort -n |
+  { grep -h "^mark $2 " "$work/$1"-* || true; } | awk '{ print $3 }' | sort -n |
     awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
 }
 
 echo "exec to ... at $size (median of $runs runs, ms)"
-printf "  %-14s %9s %9s\n" "" lantern minimal
-for what in video-started window-made renderer-made window-shown first-picture; do
-  printf "  %-14s %9s %9s\n" "$what" "$(median lantern "$what")" "$(median minimal "$what")"
-done
-printf "  %-14s %9s %9s\n" "RSS MB at 2 s" "$(median lantern rss)" "$(median minimal rss)"
-awk -v a="$(median lantern first-picture)" -v b="$(median minimal first-picture)" \
-    -v m="$(median lantern rss)" -v n="$(median minimal rss)" \
-  'BEGIN { if (a && b && m && n)
-    printf "lantern vs minimal: exec to first picture %.2fx, resident memory %.2fx\n", a / b, m / n }'
+printf "  %-18s %9s %9s %9s %7s\n" "" lantern minimal ratio goal
+row() {  # label what [goal]
+  local a b
+  a=$(median lantern "$2") b=$(median minimal "$2")
+  awk -v l="$1" -v a="$a" -v b="$b" -v g="${3:-}" \
+    'BEGIN { printf "  %-18s %9s %9s %9s %7s\n", l, a, b, (a != "" && b > 0) ? sprintf("%.2fx", a / b) : "", g }'
+}
+for what in video-started window-made renderer-made window-shown; do row "$what" "$what"; done
+row first-picture first-picture 1.20x
+row "Esc to exit" exit 1.20x
+row "RSS MB at 2 s" rss 1.50x
+row "threads at 2 s" threads

@@ -166,7 +166,8 @@ TEST_F(SoundKit, RunsSilentlyWithoutADevice) {
         setSoundDeviceAllowed(c.allowed);
         startSoundKit();
         detectSoundCard();
-        EXPECT_FALSE(initSoundKit()) << c.name;
+        // SDL's device is tried beside the show: the kit is told at once only that there is nothing to try.
+        EXPECT_EQ(initSoundKit(), c.output != nullptr && c.allowed) << c.name;
         EXPECT_FALSE(soundDeviceOpen()) << c.name;
         MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
         ASSERT_NE(module, nullptr) << c.name;

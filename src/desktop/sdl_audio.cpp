@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 #include "sound/soundkit.h"
 
@@ -22,43 +24,83 @@ void SDLCALL fillDevice(void*, Uint8* stream, int length) {
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // Without a sound card the ALSA library prints its own errors to stderr; the kit reports nothing. SDL loads the
-// same library, so its error handler set here is the one SDL's calls meet. The library stays loaded.
+// same library, so its error handler set here is the one SDL's calls meet. It stays loaded while a device may
+// use it, and goes when none opened.
+void* alsa = nullptr;
+
 void silenceAlsa() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa != nullptr) return;
+    alsa = dlopen("libasound.so.2", RTLD_LAZY);
     if (alsa == nullptr) return;
     using SetHandler = int (*)(decltype(&ignoreAlsaError));
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaError);
 }
 
-bool start() {
-    silenceAlsa();
-    if (!audioStarted) audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return audioStarted;
+// The library's configuration, read while SDL looked for a device, and the library itself, once SDL is done.
+void releaseAlsa() {
+    if (alsa == nullptr) return;
+    using FreeConfig = int (*)();
+    if (auto free = reinterpret_cast<FreeConfig>(dlsym(alsa, "snd_config_update_free_global"))) free();
+    dlclose(alsa);
+    alsa = nullptr;
 }
 
-bool open(FillFrames fill) {
+// SDL's audio driver comes up and its device opens on a thread of their own, beside the window and the loading
+// screen: the driver reads its configuration and tries the sound servers, which takes longer than the first
+// picture. The music is first played at the end of loading; the first lock waits for the opening to be over.
+struct Opening {
+    std::thread thread;
+    ~Opening() {
+        if (thread.joinable()) thread.join();  // an exit before the kit closed
+    }
+} opening;
+
+void openDevice() {
+    silenceAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        releaseAlsa();
+        return;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = MixRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 2;
     wanted.samples = DeviceFrames;
     wanted.callback = fillDevice;
-    filler = fill;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);  // SDL converts to whatever the device takes
     if (device == 0) {
         // No device after all: the driver goes too, or its hotplug thread would keep looking for one.
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioStarted = false;
-        return false;
+        releaseAlsa();
+        return;
     }
+    audioStarted = true;
     SDL_PauseAudioDevice(device, 0);
+}
+
+bool opened() {
+    if (opening.thread.joinable()) opening.thread.join();
+    return device != 0;
+}
+
+bool start() {
+    return true;  // whether a device is there is known once it has been tried, beside the show
+}
+
+bool open(FillFrames fill) {
+    opened();
+    if (device != 0) return true;
+    filler = fill;
+    try {
+        opening.thread = std::thread(openDevice);
+    } catch (const std::system_error&) {
+        openDevice();  // no thread to be had: opened here and now
+    }
     return true;
 }
 
 void lock() {
+    opened();
     if (device != 0) SDL_LockAudioDevice(device);
 }
 
@@ -67,12 +109,14 @@ void unlock() {
 }
 
 void close() {
+    opened();
     if (device != 0) SDL_CloseAudioDevice(device);
     device = 0;
     if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted = false;
+    releaseAlsa();
 }
 
 }  // namespace
 
-const AudioOutput sdlAudio{start, open, lock, unlock, close};
+const AudioOutput sdlAudio{start, open, opened, lock, unlock, close};

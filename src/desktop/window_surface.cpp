@@ -28,6 +28,20 @@ bool hasGraphicsCard() {
     return found;
 }
 
+// Black around the picture: the four bands its place leaves, not the whole surface, which the picture covers
+// for the most part (at the first picture, every byte filled is a page of the window's memory touched).
+void fillAround(SDL_Surface* surface, const PictureRect& fit) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bands[] = {
+        {0, 0, surface->w, fit.y},
+        {0, fit.y + fit.h, surface->w, surface->h - fit.y - fit.h},
+        {0, fit.y, fit.x, fit.h},
+        {fit.x + fit.w, fit.y, surface->w - fit.x - fit.w, fit.h},
+    };
+    for (const SDL_Rect& band : bands)
+        if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
+}
+
 }  // namespace
 
 bool gpuOpenGlOffered(const char* videoDriver) {
@@ -73,7 +87,7 @@ void SurfacePicture::draw(bool whole) {
     if (surface == nullptr || shown_.pixels() == nullptr || surface->format->format != format_) return;
     PictureRect fit = fitPicture(surface->w, surface->h, width_, height_);
     if (fit.w <= 0 || fit.h <= 0) return;
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (whole) fillAround(surface, fit);
     if (static_cast<int>(sourceX_.size()) != fit.w) {
         sourceX_.resize(fit.w);
         for (int x = 0; x < fit.w; ++x) sourceX_[x] = nearest(x, width_, fit.w);

@@ -9,7 +9,8 @@ using FillFrames = void (*)(std::int16_t* frames, std::size_t count);
 
 struct AudioOutput {
     bool (*start)();                // brings the driver up, once; false without a sound card
-    bool (*open)(FillFrames fill);  // opens the device and starts calling fill from its thread
+    bool (*open)(FillFrames fill);  // opens the device, or starts opening it, to call fill from its thread
+    bool (*opened)();               // waits for the opening to end; whether a device is open
     void (*lock)();                 // keeps that thread out of fill until unlock
     void (*unlock)();
     void (*close)();                // closes the device, waiting for its thread, and ends the driver

@@ -167,7 +167,7 @@ void setSoundDeviceAllowed(bool allowed) { kit.deviceAllowed = allowed; }
 
 void setRepeatableMix(bool repeatable) { kit.repeatable = repeatable; }
 
-bool soundDeviceOpen() { return kit.deviceOpen; }
+bool soundDeviceOpen() { return kit.deviceOpen && kit.output->opened(); }
 
 std::size_t mixPlayback(MusicPlayback playback, std::int16_t* frames, std::size_t count) {
     if (playback == 0 || frames == nullptr) return 0;

@@ -14,7 +14,9 @@ void startSoundKit();
 // Whether an audio driver came up.
 bool detectSoundCard();
 
-// Opens the audio device (48 kHz stereo, 16-bit) and starts mixing into it.
+// Opens the audio device (48 kHz stereo, 16-bit) and starts mixing into it; false when no driver came up. An
+// output may open its device beside the show (the desktop's does): whether one opened is known later, at the first
+// change of what plays or from soundDeviceOpen.
 bool initSoundKit();
 
 // Reads a module named by a DOS path below the data root ("DATA\\MUSIC\\LANTERN_.XM"); null if it is missing or
