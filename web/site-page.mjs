@@ -56,6 +56,14 @@ export function describePage(page) {
   return found.join(' · ');
 }
 
+// The start screen's name stands in the picture between its upper part and the loading bar, room for some four
+// lines at the page's 40 pixels: a longer title is set smaller, so that it never runs under the bar.
+const TitleRoom = 70000;  // characters times the square of the type size that fill it, at the widest letters
+function titleStyle(title) {
+  const size = Math.floor(Math.sqrt(TitleRoom / [...title].length));
+  return size >= 40 ? '' : ` style="font-size: ${size}px; overflow-wrap: anywhere"`;
+}
+
 // index.html from the template: pages (the text's twelve, UTF-8), captions (nine texts), site (title and
 // description, each optional), sizes (of the Counted files) and image (the preview's address, or null when the
 // show cannot start on this DATA).
@@ -79,7 +87,8 @@ export function sitePage({ template, pages, captions, site = {}, sizes, image })
   ].join('\n');
   return template
     .replace(/<title>[^<]*<\/title>/, () => `<title>${escape(title)}</title>`)
-    .replace(/(<p id="title"[^>]*>)[^<]*(<\/p>)/, (_, open, close) => `${open}${escape(title)}${close}`)
+    .replace(/<p id="title"([^>]*)>[^<]*<\/p>/, (_, attributes) =>
+      `<p id="title"${attributes}${titleStyle(title)}>${escape(title)}</p>`)
     .replace('<!-- link preview -->', () => preview)
     .replace('<!-- page text -->', () => `${text}\n<script type="application/json" id="sizes">${
       JSON.stringify(sizes)}</script>`);

@@ -70,6 +70,9 @@ test('the page\'s title, description, text and captions from DATA\'s files, esca
   assert.match(own, /<meta name="description" content="ZAPROSZENIE · Na komputerowe party">/);
   assert.match(own, /<li>a &lt; b<\/li>/);
   assert.doesNotMatch(own, /og:image/, 'no picture for a show that does not start');
+  assert.match(made({ title: 'W'.repeat(100) }), /<p id="title" aria-hidden="true" style="font-size: 26px;/,
+    'a long title set smaller, so that it stays above the loading bar');
+  assert.doesNotMatch(own, /<p id="title"[^>]*style/, 'a title of a few words at the page\'s size');
   const defaults = made({});
   assert.match(defaults, /<title>lANtERn'99 iNViTAtiOn<\/title>/);
   assert.match(made({ description: 'Zapraszamy!' }), /<meta property="og:description" content="Zapraszamy!">/);
