@@ -27,7 +27,7 @@ endif()
 file(GLOB_RECURSE player_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h
   ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.mjs ${CMAKE_SOURCE_DIR}/web/*.html
   ${CMAKE_SOURCE_DIR}/web/*.txt ${CMAKE_SOURCE_DIR}/web/*.patch)
-list(FILTER player_sources EXCLUDE REGEX "/web/(node_modules|studio)/")
+list(FILTER player_sources EXCLUDE REGEX "/web/node_modules/")
 add_custom_command(OUTPUT ${LANTERN_PLAYER_DIR}/lantern.wasm
   COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${CMAKE_BINARY_DIR} WEB_BUILD_DIR=${CMAKE_BINARY_DIR}/web-build
           bash ${CMAKE_SOURCE_DIR}/scripts/build-web.sh --player ${LANTERN_PLAYER_DIR}

@@ -74,6 +74,7 @@ build_player() {  # DIR
   patch --quiet --fuzz=0 --no-backup-if-mismatch -r - "$new/chiptune3/chiptune3.worklet.js" \
     < "$root/web/chiptune3.worklet.patch" >> "$log" 2>&1 ||
     { echo "build-web: web/chiptune3.worklet.patch does not apply to $player/chiptune3.worklet.js" >&2; exit 1; }
+  bash "$root/web/studio/build.sh" --out "$new" --host "$host" --player "$new" >> "$log" 2>&1 || { cat "$log"; exit 1; }
   rm -rf "$dir"
   mv "$new" "$dir"
 }

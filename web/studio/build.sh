@@ -1,34 +1,36 @@
 #!/usr/bin/env bash
 # Builds the studio (studio.html, the page that makes an invitation in the browser) into a site folder: its page,
-# scripts and checks (the maker's C++ checks compiled with emscripten in build-web/studio, or STUDIO_BUILD_DIR)
+# scripts and checks (the maker's C++ checks compiled with emscripten in WEB_BUILD_DIR/studio, or STUDIO_BUILD_DIR)
 # and the sample invitation folder it starts from.
 #
-#   web/studio/build.sh --out DIR [--host BUILD] [--sample FOLDER]
+#   web/studio/build.sh --out DIR [--host BUILD] [--player DIR] [--sample FOLDER]
 #     --out DIR        the site folder: studio.html and studio/ go there
-#     --host BUILD     the desktop build: its composed music, the module formats it plays and the browser's player
-#                      (default: build/)
+#     --host BUILD     the desktop build: its composed music and the module formats it plays (default: build/)
+#     --player DIR     the browser's prebuilt player (default: BUILD/web-player)
 #     --sample FOLDER  the invitation folder to start from (default: the project's assets/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-out= sample=$root/assets host=$root/build
+out= sample=$root/assets host=$root/build player=
 while [ $# -gt 0 ]; do
   case $1 in
-    --out|--sample|--host)
+    --out|--sample|--host|--player)
       [ $# -ge 2 ] || { echo "studio: $1 needs a folder" >&2; exit 2; }
-      case $1 in --out) out=$2 ;; --sample) sample=$2 ;; *) host=$2 ;; esac
+      case $1 in --out) out=$2 ;; --sample) sample=$2 ;; --host) host=$2 ;; *) player=$2 ;; esac
       shift 2 ;;
-    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "studio: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 [ -n "$out" ] || { echo "studio: needs --out DIR (see --help)" >&2; exit 2; }
 [ -f "$sample/text/invite.txt" ] || { echo "studio: $sample is not an invitation folder (no text/invite.txt)" >&2; exit 1; }
-[ -x "$host/lantern-own-module" ] && [ -f "$host/DATA/MUSIC/LANTERN_.XM" ] && [ -f "$host/web-player/site-page.mjs" ] ||
-  { echo "studio: $host is not a desktop build with DATA and the browser's player (build both first)" >&2; exit 1; }
+player=${player:-$host/web-player}
+[ -x "$host/lantern-own-module" ] && [ -f "$host/DATA/MUSIC/LANTERN_.XM" ] ||
+  { echo "studio: $host is not a desktop build with DATA (build the desktop first)" >&2; exit 1; }
+[ -f "$player/site-page.mjs" ] || { echo "studio: no browser's player in $player" >&2; exit 1; }
 command -v emcmake >/dev/null || { echo "studio: emcmake is missing (bash scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-build=$(cd "$root" && realpath -m "${STUDIO_BUILD_DIR:-build-web/studio}")
+build=$(cd "$root" && realpath -m "${STUDIO_BUILD_DIR:-${WEB_BUILD_DIR:-build-web}/studio}")
 log=$build/build.log
 mkdir -p "$build"
 emcmake cmake -S "$root/web/studio" -B "$build" > "$log" 2>&1 || { cat "$log"; exit 1; }
@@ -44,8 +46,8 @@ cp "$host/DATA/MUSIC/LANTERN_.XM" "$out/studio/composed.xm"
 # The site assembler's own functions (as .js, the type every static host serves a module as), the page
 # template and the built-in captions, from the prebuilt player.
 mkdir -p "$out/studio/player"
-cp "$host/web-player/"{index.html,captions.txt} "$out/studio/player/"
-cp "$host/web-player/site-page.mjs" "$out/studio/player/site-page.js"
+cp "$player/"{index.html,captions.txt} "$out/studio/player/"
+cp "$player/site-page.mjs" "$out/studio/player/site-page.js"
 cp "$root/web/studio/sw.js" "$out/studio-sw.js"
 cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,music,site}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
   "$build/studio-checks.wasm" "$out/studio/"

@@ -12,10 +12,17 @@ function dataOrder(a, b) {
   return x.length - y.length;
 }
 
-async function fetchBytes(name) {
-  const response = await fetch(name);
-  if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
+// The player's files, fetched once.
+const fetched = new Map();
+function fetchBytes(name) {
+  if (!fetched.has(name)) {
+    fetched.set(name, fetch(name).then(response => {
+      if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+      return response.arrayBuffer();
+    }).then(buffer => new Uint8Array(buffer)));
+    fetched.get(name).catch(() => fetched.delete(name));
+  }
+  return fetched.get(name);
 }
 
 // data: { 'DATA/...': bytes }; pages: the text's pages as lantern-unpack --text gives them; preview: the link's

@@ -588,7 +588,8 @@ function untilReady(run) {
   return new Promise(done => {
     const look = () => {
       if (run !== previewRun) return done(false);
-      const prompt = previewFrame().contentDocument?.getElementById('prompt');
+      const frame = previewFrame().contentWindow;
+      const prompt = frame?.location.search === `?run=${run}` && frame.document.getElementById('prompt');
       return prompt && !prompt.hidden ? done(true) : setTimeout(look, 30);
     };
     look();
@@ -609,6 +610,17 @@ async function siteNow(preview = null) {
   return { problems: data.problems, site: data.files && await makeSite({ data: data.files, pages: sitePages(data.files), preview }) };
 }
 
+// The site in the preview's cache; a file the last preview had already is left as it is.
+const cached = new Map();
+async function cacheSite(site) {
+  const cache = await caches.open(PreviewCache);
+  await Promise.all(Object.entries(site).filter(([name, bytes]) => cached.get(name) !== bytes).map(([name, bytes]) => {
+    cached.set(name, bytes);
+    return cache.put(new URL(`studio/preview/${name}`, location.href).href,
+      new Response(bytes, { headers: { 'content-type': Types[name.split('.').pop()] ?? 'application/octet-stream' } }));
+  }));
+}
+
 let previewRun = 0, previewTimer = 0;
 // The show on the folder's data, opened at what was edited last (or from its first frame, with music).
 async function startPreview(target, { fromStart = false } = {}) {
@@ -620,9 +632,7 @@ async function startPreview(target, { fromStart = false } = {}) {
     $('preview-state').textContent = 'Błędy w danych: podgląd czeka. · errors in the data: the preview waits.';
     return;
   }
-  const cache = await caches.open(PreviewCache);
-  await Promise.all(Object.entries(made.site).map(([name, bytes]) => cache.put(new URL(`studio/preview/${name}`, location.href).href,
-    new Response(bytes, { headers: { 'content-type': Types[name.split('.').pop()] ?? 'application/octet-stream' } }))));
+  await cacheSite(made.site);
   if (run !== previewRun) return;
   previewFrame().src = `studio/preview/index.html?run=${run}`;
   if (!await untilReady(run)) return;
@@ -859,6 +869,11 @@ async function start() {
   }
   await navigator.serviceWorker?.ready;
   document.body.dataset.ready = '1';
+  // The pictures packed while the maker reads, so that the first preview does not wait for them.
+  for (const picture of pictureTable) {
+    await new Promise(idle => (window.requestIdleCallback ?? setTimeout)(idle));
+    await packPicture(picture);
+  }
 }
 
 start().catch(error => {
