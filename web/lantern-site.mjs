@@ -17,19 +17,21 @@ const MainPageFrame = 150;  // the main page settled, the text window open at pa
 const player = dirname(fileURLToPath(import.meta.url));
 
 class Stop extends Error {}
+class UsageError extends Stop {}  // exit 2, as every tool's
 const stop = line => { throw new Stop(line); };
+const usage = line => { throw new UsageError(`${line} (see --help)`); };
 
 function options() {
   try {
     const { values } = parseArgs({ options: {
       data: { type: 'string' }, out: { type: 'string' }, url: { type: 'string' }, tools: { type: 'string' },
     } });
-    for (const name of ['data', 'out', 'tools']) if (!values[name]) stop(`needs --${name} (see --help)`);
-    if (values.url && !/^https?:\/\/./.test(values.url)) stop(`--url ${values.url} is not an address (https://...)`);
+    for (const name of ['data', 'out', 'tools']) if (!values[name]) usage(`needs --${name}`);
+    if (values.url && !/^https?:\/\/./.test(values.url)) usage(`--url ${values.url} is not an address (https://...)`);
     return values;
   } catch (error) {
     if (error instanceof Stop) throw error;
-    throw new Stop(`${error.message.split('\n')[0]} (see --help)`);
+    return usage(error.message.split('\n')[0]);
   }
 }
 
@@ -129,7 +131,7 @@ try {
   const line = error instanceof Stop ? error.message
     : error.stderr?.length ? error.stderr.toString().trim().split('\n')[0] : error.message.split('\n')[0];
   console.error(line.startsWith('lantern-') ? line : `lantern-site: ${line}`);
-  process.exitCode = 1;
+  process.exitCode = error instanceof UsageError ? 2 : 1;
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

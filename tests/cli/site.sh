@@ -56,7 +56,11 @@ site --data "$work/nothing" --out new 2> err >/dev/null || status=$?
   fail "no DATA: exit $status, $(cat err)"
 status=0
 site --data "$prefix/share/lantern/DATA" 2> err >/dev/null || status=$?
-[ $status = 1 ] && [ "$(cat err)" = "lantern-site: needs --out (see --help)" ] || fail "no --out: exit $status, $(cat err)"
+[ $status = 2 ] && [ "$(cat err)" = "lantern-site: needs --out (see --help)" ] || fail "no --out: exit $status, $(cat err)"
+status=0
+site --data "$prefix/share/lantern/DATA" --out new --url ftp://x 2> err >/dev/null || status=$?
+[ $status = 2 ] && [ "$(cat err)" = "lantern-site: --url ftp://x is not an address (https://...) (see --help)" ] ||
+  fail "a bad --url: exit $status, $(cat err)"
 
 # DATA's own lines are checked as the show checks them: a damaged one makes no site.
 cp -r "$prefix/share/lantern/DATA" damaged
