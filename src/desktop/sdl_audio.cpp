@@ -4,8 +4,6 @@
 #include <dlfcn.h>
 
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 #include "sound/soundkit.h"
 
@@ -48,12 +46,8 @@ void releaseAlsa() {
 // SDL's audio driver comes up and its device opens on a thread of their own, beside the window and the loading
 // screen: the driver reads its configuration and tries the sound servers, which takes longer than the first
 // picture. The music is first played at the end of loading; the first lock waits for the opening to be over.
-struct Opening {
-    std::thread thread;
-    ~Opening() {
-        if (thread.joinable()) thread.join();  // an exit before the kit closed
-    }
-} opening;
+// An SDL thread, so SDL's own per-thread memory (its error text) goes with it.
+SDL_Thread* opening = nullptr;
 
 void openDevice() {
     silenceAlsa();
@@ -79,7 +73,8 @@ void openDevice() {
 }
 
 bool opened() {
-    if (opening.thread.joinable()) opening.thread.join();
+    if (opening != nullptr) SDL_WaitThread(opening, nullptr);
+    opening = nullptr;
     return device != 0;
 }
 
@@ -91,11 +86,13 @@ bool open(FillFrames fill) {
     opened();
     if (device != 0) return true;
     filler = fill;
-    try {
-        opening.thread = std::thread(openDevice);
-    } catch (const std::system_error&) {
-        openDevice();  // no thread to be had: opened here and now
-    }
+    opening = SDL_CreateThread(
+        [](void*) {
+            openDevice();
+            return 0;
+        },
+        "lantern-sound", nullptr);
+    if (opening == nullptr) openDevice();  // no thread to be had: opened here and now
     return true;
 }
 

@@ -5,6 +5,9 @@ BIN=$(realpath "$1")
 source "$(dirname "$0")/lib/xvfb.bash"
 command -v weston >/dev/null || { echo "weston is missing (bash scripts/setup.sh --test): skipped"; exit 77; }
 export SDL_AUDIODRIVER=dummy LANTERN_TRACE_FRAMES=1
+# Sanitizer builds: on Wayland, libdecor, libwayland-client and the libraries SDL loads for them and unloads again
+# keep memory to the end, which the leak checker can name only in part; the X11 tests check with it on.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 capture_frame "" 82 "$work/main.png"
 (cd "$BIN" && ./lantern-capture --keys "F3@40" --frames 111 --png 92-111 --out "$work/tour1" >/dev/null)

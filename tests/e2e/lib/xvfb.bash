@@ -170,7 +170,6 @@ sys.exit(0 if same else 1)
 PY
 }
 
-# Sanitizer builds: D-Bus and the libraries SDL opens and closes for the window keep some memory to the end,
-# which the leak checker cannot even name once they are unloaded. The unit tests check the program's own
-# memory on the same code paths with the leak checker on.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Sanitizer builds: the leak checker stays on, told to pass over what libraries outside the project keep to the
+# end (lsan.supp); an unknown leak ends the run with exit code 1, which the tests take for a failure.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
