@@ -214,18 +214,21 @@ function renderCaptions() {
   renderCaptionProblems();
 }
 
-// Each caption's problems beside it (by the line it stands on), and all of them in the list.
-function renderCaptionProblems() {
-  const { problems } = run('lantern-pack', ['--captions'], CaptionsFile);
-  const lines = captionsOf(fileText(CaptionsFile)).map(c => c.line + 1);
-  document.querySelectorAll('#captions .line-note').forEach((note, k) => {
-    const here = problems.filter(p => p.line > 0 && p.line === lines[k]);
+// Beside each field the problems of the file line it stands for, and all of the file's in the list.
+function showProblems(problems, notes, lineOf, list) {
+  notes.forEach((note, k) => {
+    const here = problems.filter(p => p.line > 0 && p.line === lineOf(k));
     note.textContent = here.map(p => p.text.replace(/^[^:]*:\d+:/, '')).join(' · ');
     note.className = `line-note ${here[0]?.kind ?? ''}`;
   });
-  const list = $('caption-problems');
   list.innerHTML = '';
   for (const p of problems) list.append(problemItem(p));
+}
+
+function renderCaptionProblems() {
+  const lines = captionsOf(fileText(CaptionsFile)).map(c => c.line + 1);
+  showProblems(run('lantern-pack', ['--captions'], CaptionsFile).problems,
+    [...document.querySelectorAll('#captions .line-note')], k => lines[k], $('caption-problems'));
 }
 
 function renderCredits() {
@@ -248,18 +251,9 @@ function renderCredits() {
   renderCreditProblems();
 }
 
-// Beside each line its problems, and all of them in the list.
 function renderCreditProblems() {
-  const { problems } = run('lantern-credits', [], CreditsFile);
-  for (let k = 1; k <= CreditCount; ++k) {
-    const here = problems.filter(p => p.line === k);
-    const note = $(`credit-note-${k}`);
-    note.textContent = here.map(p => p.text.replace(/^[^:]*:\d+:/, '')).join(' · ');
-    note.className = `line-note ${here[0]?.kind ?? ''}`;
-  }
-  const list = $('credit-problems');
-  list.innerHTML = '';
-  for (const p of problems) list.append(problemItem(p));
+  showProblems(run('lantern-credits', [], CreditsFile).problems, [...document.querySelectorAll('#credits .line-note')],
+    k => k + 1, $('credit-problems'));
 }
 
 // text/site.txt: "title: ..." and "description: ..." lines among comments, each written where it stands.
