@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { deflateSync } from 'node:zlib';
@@ -217,15 +217,24 @@ test("a module checked with lantern-own-module's messages and summary: silent, c
   await close();
 });
 
-test("pictures of a folder with lantern-pack's messages: a wrong size, partly transparent pixels", async () => {
+test("a folder's pictures with lantern-make's and lantern-pack's lines: a near miss, one too many, a wrong size, partly transparent pixels", async () => {
   const { page, errors, close } = await openStudio();
   const folder = join(work, 'pictures');
   cpSync(join(root, 'assets/text'), join(folder, 'text'), { recursive: true });
   cpSync(join(root, 'assets/gfx'), join(folder, 'gfx'), { recursive: true, filter: f => !/\.(cpp|h|cmake|md)$/.test(f) });
   writeFileSync(join(folder, 'gfx/PHT2.png'), gradientPng(400, 300));
   writeFileSync(join(folder, 'gfx/PHT3.png'), gradientPng(320, 173, true));
+  renameSync(join(folder, 'gfx/PHT4.png'), join(folder, 'gfx/pht4.png'));
+  writeFileSync(join(folder, 'gfx/PHT10.png'), gradientPng(320, 173));
   await page.setInputFiles('#open-folder', folder);
   await page.click('#tab-pictures');
+  // The folder's own lines, as lantern-make prints them before it packs anything.
+  const make = spawnSync(join(build, 'lantern-make'), [folder, '--no-film', '--no-site'], { encoding: 'utf8' });
+  const folderLines = make.stderr.split('\n').filter(line => line.startsWith(`${folder}/gfx/`))
+    .map(line => line.replace(`${folder}/`, ''));
+  assert.equal(folderLines.length, 2, make.stderr);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Otwarto'));
+  assert.deepEqual(await page.$$eval('#folder-problems li', items => items.map(i => i.textContent)), folderLines);
   for (const name of ['PHT2', 'PHT3']) {
     const expected = spawnSync(join(build, 'lantern-pack'), ['--quiet', '--size', '320x173', `gfx/${name}.png`,
       join(work, 'out.pak')], { cwd: folder, encoding: 'utf8' }).stderr.split('\n').filter(Boolean);

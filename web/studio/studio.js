@@ -2,8 +2,8 @@
 // checks (compiled to WebAssembly), kept in the browser's storage.
 import loadChecks from './studio-checks.js';
 import {
-  CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, joinPages, pageOfLine,
-  removeCaption, setCaption, splitPages, textOf,
+  CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, folderProblems, joinPages,
+  pageOfLine,  removeCaption, setCaption, splitPages, textOf,
 } from './folder.js';
 import { checkModule, playModule, stopModule } from './music.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
@@ -316,7 +316,7 @@ async function packPicture(picture) {
   checks.setPicture(path, decoded?.width ?? 0, decoded?.height ?? 0, decoded?.rgba ?? new Uint8Array(), decoded?.reducedFrom16Bits ?? false);
   const key = picture.key ? ['--key', picture.key] : [];
   const result = bytes ? run('lantern-pack', ['--quiet', '--size', `${picture.width}x${picture.height}`, ...key], path)
-    : { output: null, problems: [{ line: 0, column: 0, kind: 'error', text: `${path} is missing: the invitation shows every picture` }] };
+    : { output: null, problems: [] };
   packed.set(path, { bytes, ...result });
   return packed.get(path);
 }
@@ -337,9 +337,16 @@ async function renderPictureSlot(picture) {
   for (const p of result.problems) list.append(problemItem(p));
 }
 
+function renderFolderProblems() {
+  const list = $('folder-problems');
+  list.innerHTML = '';
+  for (const p of folderProblems(Object.keys(work.files), pictureTable.map(p => p.name))) list.append(problemItem(p));
+}
+
 function renderPictures() {
   const list = $('pictures');
   list.innerHTML = '';
+  renderFolderProblems();
   for (const picture of pictureTable) {
     const item = document.createElement('li');
     item.id = `picture-${picture.name}`;
@@ -380,6 +387,7 @@ async function takePicture(picture, fitted, original) {
   work.files[path] = original ?? await encodePng(fitted);
   if (picture.photo) work.view.target = { photo: picture.photo };
   keep();
+  renderFolderProblems();
   await renderPictureSlot(picture);
   setStatus(`Nowy obraz ${picture.name}.`, `A new picture for ${picture.name}.`);
 }
@@ -431,7 +439,7 @@ async function renderMusic() {
     text: `${path}: warning: not a module libopenmpt plays (.xm, .mod, .s3m, .it, ...); left out` }));
   let summary = '';
   if (modules.length > 1) {
-    problems.push({ kind: 'error', text: `music: error: ${modules.length} modules (${modules.map(m => m.slice(6)).join(' ')}): keep one` });
+    problems.push({ kind: 'error', text: `music: error: ${modules.length} modules (${modules.map(m => m.slice(6)).sort().join(' ')}): keep one` });
   } else if (modules.length === 1) {
     const bytes = work.files[modules[0]];
     const result = await checkModule(modules[0], bytes, checks.moduleSize(bytes));
@@ -494,7 +502,7 @@ function folderModules() {
 // DATA as lantern-make makes it, by the same tools: { files: { 'DATA/...': bytes }, problems }; no files when
 // any problem is an error.
 async function makeData() {
-  const files = {}, problems = [];
+  const files = {}, problems = folderProblems(Object.keys(work.files), pictureTable.map(p => p.name));
   const take = (name, result) => {
     problems.push(...result.problems);
     if (result.output) files[`DATA/${name}`] = result.output;
