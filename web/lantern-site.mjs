@@ -11,7 +11,9 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import { Counted, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage } from './site-page.mjs';
+import { finishSite, makeCard } from './finish-site.mjs';
+import { Counted, DefaultTitle, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage }
+  from './site-page.mjs';
 
 const MainPageFrame = 150;  // the main page settled, the text window open at page 1
 const player = dirname(fileURLToPath(import.meta.url));
@@ -72,6 +74,7 @@ function preview(tools, data, work, site) {
   }
   const picture = join(site, PreviewImage);
   copyFileSync(join(work, 'frames', `frame-${String(MainPageFrame).padStart(5, '0')}.png`), picture);
+  makeCard(picture);
   try {  // squeezed without loss it is a third smaller; the one picture a link fetches whole. Of the trials of
     // optipng -o2, the one that wins on the show's pictures, at a third of the time
     execFileSync('optipng', ['-quiet', '-zc9', '-zm8', '-zs0', '-f0', picture], { stdio: 'ignore' });
@@ -99,14 +102,17 @@ function assemble({ data, out, url, tools }, work) {
     // Checked again as the show checks its files: what the tool would refuse is never put on the page.
     for (const [file, option] of [[entry(data, 'CAPTIONS.TXT'), '--captions'], [siteText, '--site']])
       if (file) tool(tools, 'lantern-pack', ['--quiet', option, file, '/dev/null']);
-    const image = preview(tools, data, work, site) &&
-      (url ? new URL(PreviewImage, url.replace(/\/?$/, '/')).href : PreviewImage);
+    const text = siteText ? readSiteText(readFileSync(siteText, 'utf8')) : {};
+    const address = url && url.replace(/\/?$/, '/');
+    const image = preview(tools, data, work, site) && (address ? new URL(PreviewImage, address).href : PreviewImage);
+    if (!address) console.error('lantern-site: warning: no --url, so a shared link has no address of its own to show');
     const sizes = Object.fromEntries(Counted.map(name => [name, statSync(join(site, name)).size]));
     writeFileSync(join(site, 'index.html'), sitePage({
       template: readFileSync(join(player, 'index.html'), 'utf8'), pages: pages(tools, data, work),
       captions: readCaptions(readFileSync(captions, 'utf8')),
-      site: siteText ? readSiteText(readFileSync(siteText, 'utf8')) : {}, sizes, image,
+      site: text, sizes, image, url: address,
     }));
+    finishSite({ site, player, title: text.title || DefaultTitle });
     rmSync(out, { recursive: true, force: true });
     renameSync(site, out);
   } finally {

@@ -65,17 +65,18 @@ function titleStyle(title) {
 }
 
 // index.html from the template: pages (the text's twelve, UTF-8), captions (nine texts), site (title and
-// description, each optional), sizes (of the Counted files) and image (the preview's address, or null when the
-// show cannot start on this DATA).
-export function sitePage({ template, pages, captions, site = {}, sizes, image }) {
+// description, each optional), sizes (of the Counted files), image (the preview's address, or null when the
+// show cannot start on this DATA) and url (the site's address, when known).
+export function sitePage({ template, pages, captions, site = {}, sizes, image, url }) {
   const title = site.title || DefaultTitle;
   const description = site.description || describePage(pages[0] ?? '');
   const preview = [
     ['name', 'description', description],
     ['property', 'og:type', 'website'], ['property', 'og:title', title],
     ['property', 'og:description', description],
-    ...(image ? [['property', 'og:image', image], ['property', 'og:image:width', '640'],
-      ['property', 'og:image:height', '480'], ['name', 'twitter:card', 'summary_large_image']] : []),
+    ...(url ? [['property', 'og:url', url]] : []),
+    ...(image ? [['property', 'og:image', image], ['property', 'og:image:width', '1200'],
+      ['property', 'og:image:height', '630'], ['name', 'twitter:card', 'summary_large_image']] : []),
   ].map(([kind, name, content]) => `<meta ${kind}="${name}" content="${escape(content)}">`).join('\n');
   const text = [
     '<section class="hidden-text" aria-label="Treść zaproszenia">',

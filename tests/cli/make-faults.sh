@@ -146,7 +146,7 @@ for run in "TERM film" "HUP site" "INT film"; do
   for _ in $(seq 100); do kill -0 "$program" 2> /dev/null || break; sleep 0.05; done
   ! kill -0 "$program" 2> /dev/null || fail "SIG$signal: the $step runs on"
   [ ! -e "$inv/out/invitation.mp4" ] && [ -z "$(ls -A "$inv/out/.lantern-make" | grep -v '^keys$\|\.log$')" ] &&
-    [ -z "$(find "$inv/out" -name '.*' ! -name .lantern-make)" ] || fail "SIG$signal left $(ls -AR "$inv/out")"
+    [ -z "$(find "$inv/out" -name '.*' ! -name .lantern-make ! -name .htaccess)" ] || fail "SIG$signal left $(ls -AR "$inv/out")"
 done
 # --init that cannot finish (no room for its files) leaves nothing.
 status=0

@@ -26,16 +26,25 @@ site() { PATH=$path lantern-site "$@"; }
 
 cd "$work"
 start=$(date +%s.%N)
-site --data "$prefix/share/lantern/DATA" --out site > out 2> err || fail "lantern-site: $(cat err)"
+site --data "$prefix/share/lantern/DATA" --out site --url https://example.org/party > out 2> err ||
+  fail "lantern-site: $(cat err)"
 end=$(date +%s.%N)
 [ ! -e called ] || fail "$(cat called)"
 [ ! -s err ] || fail "lantern-site warned: $(cat err)"
 grep -q "^site in $work/site: [0-9]* bytes$" out || fail "no summary line: $(cat out)"
-for f in index.html page.js pacing.js layout.js touch.js reading.js lantern.js lantern.wasm lantern-data.js lantern.data preview.png \
-         chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js chiptune3/libopenmpt.worklet.js; do
+for f in index.html page.js pacing.js layout.js touch.js reading.js lantern.js lantern.wasm lantern-data.js \
+         lantern.data preview.png chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js \
+         chiptune3/libopenmpt.worklet.js icon.png icon-32.png manifest.webmanifest _headers .htaccess nginx.conf; do
   [ -s "site/$f" ] || fail "the site lacks $f"
 done
-[ "$(find site -type f | wc -l)" = 14 ] || fail "the site holds other files: $(find site -type f)"
+[ "$(find site -type f ! -name '*.br' ! -name '*.gz' | wc -l)" = 20 ] ||
+  fail "the site holds other files: $(find site -type f ! -name '*.br' ! -name '*.gz')"
+for f in lantern.wasm lantern.data index.html chiptune3/libopenmpt.worklet.js; do
+  [ -s "site/$f.br" ] && [ -s "site/$f.gz" ] || fail "$f is not precompressed"
+done
+grep -q '<meta property="og:url" content="https://example.org/party/">' site/index.html || fail "no og:url"
+grep -q '<meta property="og:image" content="https://example.org/party/preview.png">' site/index.html ||
+  fail "the preview's address is not absolute"
 grep -q "<title>lANtERn'99 iNViTAtiOn</title>" site/index.html || fail "not the default title"
 grep -q "<li>idziecie w uliczkę gdzie jest znak ograniczenia prądkości do 30 km/h.</li>" site/index.html ||
   fail "the page lacks caption 9"

@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { SiteFiles } from '../../web/finish-site.mjs';
 import { packData } from '../../web/site-page.mjs';
 import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';
@@ -300,10 +301,12 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     })), 'the music plays again');
     assert.deepEqual(errors, []);
 
-    // The site is the page and what it loads, nothing else (beside the project's studio, a page of its own).
+    // The site is the page and what it loads, nothing else (beside the project's studio, a page of its own, the
+    // files for a home screen and for hosts, and the precompressed copies).
     const files = readdirSync(site, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
       .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`)
-      .filter(file => !['/studio.html', '/studio-sw.js'].includes(file) && !file.startsWith('/studio/'));
+      .filter(file => !['/studio.html', '/studio-sw.js'].includes(file) && !file.startsWith('/studio/'))
+      .filter(file => !SiteFiles.includes(file.slice(1)) && !/\.(br|gz)$/.test(file));
     const preview = `/${await page.getAttribute('meta[property="og:image"]', 'content')}`;
     assert.deepEqual(files.filter(file => ![ '/index.html', preview ].includes(file) && !requested.includes(file)), []);
     assert.ok(files.includes(preview), `the link preview ${preview} is in the site`);
@@ -336,8 +339,25 @@ test('the page as text: every page of the invitation and every caption, a descri
       assert.ok(text.includes(heard(line)), `the page text holds "${heard(line)}"`);
     assert.match(await page.getAttribute('meta[name="description"]', 'content'), /komputerowe party/);
     assert.equal(await page.getAttribute('meta[property="og:title"]', 'content'), "lANtERn'99 iNViTAtiOn");
+    // The link's card: the main page at its own size in the middle of 1200x630, as its tags say.
     const preview = readPngRgb(join(site, await page.getAttribute('meta[property="og:image"]', 'content')));
-    assert.ok(preview.rgb.equals(captured(MainPageFrame).rgb), 'the link preview is the main page');
+    assert.deepEqual([preview.width, preview.height], [1200, 630]);
+    assert.deepEqual(await Promise.all(['width', 'height'].map(side =>
+      page.getAttribute(`meta[property="og:image:${side}"]`, 'content'))), ['1200', '630']);
+    const middle = crop(preview, { x: 280, y: 75, width: 640, height: 480 });
+    assert.ok(middle.equals(captured(MainPageFrame).rgb), 'the link preview is the main page');
+    // For a home screen: the icon, the manifest, the theme colour, all served.
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]').href;
+      const icons = ['icon', 'apple-touch-icon'].map(rel => document.querySelector(`link[rel="${rel}"]`).href);
+      const served = await Promise.all(icons.map(async icon => (await fetch(icon)).headers.get('content-type')));
+      return { ...(await (await fetch(link)).json()), served };
+    });
+    assert.deepEqual(manifest.served, ['image/png', 'image/png']);
+    assert.equal(manifest.display, 'fullscreen');
+    assert.equal(manifest.orientation, 'landscape');
+    assert.equal(manifest.theme_color, await page.getAttribute('meta[name="theme-color"]', 'content'));
+    assert.ok(manifest.icons.some(icon => icon.sizes === '256x256'), 'an icon large enough to install');
     assert.equal(await page.getAttribute('#prompt', 'lang'), 'en');
   } finally {
     await close();
@@ -629,6 +649,7 @@ test('without PANEL.PAK: no site made; a site whose data lost it: the error line
   // A site that lost the file after it was made (a host that dropped it): the show's own lines, and Polish.
   cpSync(site, broken, { recursive: true });
   writeFileSync(join(broken, 'lantern.data'), packData(dataFiles(data)));
+  for (const copy of ['lantern.data.br', 'lantern.data.gz']) rmSync(join(broken, copy));
 
   const { page, errors, close } = await openSite(broken);
   try {
