@@ -3,9 +3,9 @@
 # it. The real lantern starts under Xvfb a few times, taking turns with a minimal SDL2 program built by the script
 # (bare-window.c: a window the display's size, a picture drawn into its surface, Esc ends it); a small preloaded
 # library notes when SDL's calls return (the window made, the renderer made, the window shown, the first picture
-# presented), in milliseconds after the exec. Two seconds in, the resident memory and the threads are read, and
-# Esc is pressed: the time until the process has ended is the exit time. Both run as on a machine where no sound
-# device opens (SDL's own choice of audio driver).
+# presented, the first Esc read), in milliseconds after the exec. Two seconds in, the resident memory and the
+# threads are read, and Esc is pressed: from the program reading it to the process gone is the exit time. Both
+# run as on a machine where no sound device opens (SDL's own choice of audio driver).
 # The script prints the median of each, and lantern's figures as multiples of the minimal program's beside the
 # goal for each. A measurement, not a test.
 #
@@ -84,6 +84,21 @@ int SDL_UpdateWindowSurfaceRects(void* w, const void* rects, int n) {
     return r;
 }
 
+/* The first Esc pressed that the program reads: from here to its end is its exit time. */
+int SDL_PollEvent(void* event) {
+    static int (*real)(void*);
+    static int seen;
+    if (!real) real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_PollEvent");
+    int r = real(event);
+    const unsigned* type = event;
+    const int* scancode = (const int*)((const char*)event + 16);
+    if (r && !seen && *type == 0x300 && *scancode == 41) {
+        seen = 1;
+        mark("esc-read");
+    }
+    return r;
+}
+
 void SDL_RenderPresent(void* r) {
     static void (*real)(void*);
     static int presents;
@@ -111,32 +126,34 @@ threads() {  # pid
   ls /proc/"$1"/task 2>/dev/null | wc -l
 }
 
-# Milliseconds from Esc sent (xdotool's own start included, as for both) to the process gone (a zombie, its parent
-# not yet told), looked at every millisecond. Both read their keys 60 times a second, so a run waits 0 to 17 ms
-# for that alone.
-exit_ms() {  # pid
-  local t0 t1 state
-  t0=$(date +%s%N)
+# Esc pressed, and the moment the process is gone (a zombie, its parent not yet told) as a mark after the exec:
+# the exit time is from the Esc the program read (its own mark) to then. Looked at every millisecond.
+exit_mark() {  # pid t0
+  local state
   xdotool keydown Escape
   while read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [ "$state" != Z ]; do sleep 0.001; done
-  t1=$(date +%s%N)
+  awk -v ns="$(($(date +%s%N) - $2))" 'BEGIN { printf "%.1f\n", ns / 1e6 }'
   xdotool keyup Escape
-  awk -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f\n", ns / 1e6 }'
 }
 
 start() {  # name run: starts lantern or the minimal program with the marks, waits for its first picture
-  local out=$work/$1-$2
+  local out=$work/$1-$2 t0
+  : >"$out"  # the program's marks and the script's are appended to it alike
+  t0=$(date +%s%N)
   if [ "$1" = lantern ]; then
-    (cd "$bin" && MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" exec ./lantern >/dev/null 2>"$out") &
+    (cd "$bin" && MARK_T0=$t0 LD_PRELOAD="$work/marks.so" exec ./lantern >/dev/null 2>>"$out") &
   else
-    (MARK_T0=$(date +%s%N) LD_PRELOAD="$work/marks.so" exec "$work/minimal" >/dev/null 2>"$out") &
+    (MARK_T0=$t0 LD_PRELOAD="$work/marks.so" exec "$work/minimal" >/dev/null 2>>"$out") &
   fi
   local pid=$!
   for _ in $(seq 200); do grep -qs first-picture "$out" && break; sleep 0.05; done
   sleep 2
   echo "mark rss $(rss_mb "$pid")" >>"$out"
   echo "mark threads $(threads "$pid")" >>"$out"
-  echo "mark exit $(exit_ms "$pid")" >>"$out"
+  local gone
+  gone=$(exit_mark "$pid" "$t0")
+  awk -v gone="$gone" '$1 == "mark" && $2 == "esc-read" { printf "mark exit %.1f\n", gone - $3 }' "$out" >"$work/exit-mark"
+  cat "$work/exit-mark" >>"$out"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
