@@ -139,15 +139,20 @@ for run in "TERM film" "HUP site" "INT film"; do
   pid=$!
   for _ in $(seq 200); do pgrep -f -- "$started" > /dev/null && break; sleep 0.05; done
   program=$(pgrep -f -- "$started") || fail "SIG$signal: no $step started: $(cat err)"
+  # one at a time in a folder
+  "$make" "$inv" --no-film > /dev/null 2> second && fail "a second lantern-make ran beside the first"
+  [ "$(cat second)" = "lantern-make: $inv is being made by another lantern-make (a --watch?); wait for it or end it" ] ||
+    fail "a second lantern-make: $(cat second)"
   kill -s "$signal" "$pid"
   status=0
   wait "$pid" || status=$?
   [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit $status: $(cat err)"
   for _ in $(seq 100); do kill -0 "$program" 2> /dev/null || break; sleep 0.05; done
   ! kill -0 "$program" 2> /dev/null || fail "SIG$signal: the $step runs on"
-  [ ! -e "$inv/out/invitation.mp4" ] && [ -z "$(ls -A "$inv/out/.lantern-make" | grep -v '^keys$\|\.log$')" ] &&
+  [ ! -e "$inv/out/invitation.mp4" ] && [ -z "$(ls -A "$inv/out/.lantern-make" | grep -v '^keys$\|^lock$\|\.log$')" ] &&
     [ -z "$(find "$inv/out" -name '.*' ! -name .lantern-make ! -name .htaccess)" ] || fail "SIG$signal left $(ls -AR "$inv/out")"
 done
+
 # --init that cannot finish (no room for its files) leaves nothing.
 status=0
 (ulimit -f 8; exec "$make" --init "$work/pełny dysk/nowe") > out 2> err || status=$?
