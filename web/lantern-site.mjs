@@ -4,7 +4,7 @@
 // lantern-pack to check DATA's captions and site lines again).
 //
 //   node lantern-site.mjs --data DATA --out SITE --tools BIN [--url ADDRESS]
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync,
   symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -51,22 +51,33 @@ function dataFiles(data, folder = data) {
         : []));
 }
 
-function tool(tools, name, args, quiet = false) {
-  return execFileSync(join(tools, name), args, { stdio: ['ignore', 'ignore', quiet ? 'ignore' : 'pipe'] });
+// The programs it runs run beside the event loop, so that a signal is taken at once (and passed on to them).
+const children = new Set();
+function run(file, args) {
+  return new Promise((done, failed) => {
+    const child = execFile(file, args, { encoding: 'buffer', maxBuffer: 1 << 20 }, (error, stdout, stderr) => {
+      children.delete(child);
+      if (error) failed(Object.assign(error, { stderr }));
+      else done();
+    });
+    children.add(child);
+  });
 }
 
-function pages(tools, data, work) {
+const tool = (tools, name, args) => run(join(tools, name), args);
+
+async function pages(tools, data, work) {
   const pak = entry(data, 'INVITE.PAK') ?? stop(`${data} has no INVITE.PAK: not a DATA folder`);
-  tool(tools, 'lantern-unpack', ['--text', pak, join(work, 'text.txt')]);
+  await tool(tools, 'lantern-unpack', ['--text', pak, join(work, 'text.txt')]);
   return readFileSync(join(work, 'text.txt'), 'utf8').split('\f');
 }
 
 // The link's picture, the main page with page 1. A DATA the show does not start on is refused: its site would
 // offer a start that only fails.
-function preview(tools, data, work, site) {
+async function preview(tools, data, work, site) {
   symlinkSync(data, join(work, 'DATA'));
   try {
-    tool(tools, 'lantern-capture', ['--root', work, '--frames', `${MainPageFrame}`, '--png', `${MainPageFrame}`,
+    await tool(tools, 'lantern-capture', ['--root', work, '--frames', `${MainPageFrame}`, '--png', `${MainPageFrame}`,
       '--out', join(work, 'frames')]);
   } catch (error) {
     const cause = error.stderr?.toString().trim().split('\n')[0].replace(/^lantern: /, '');
@@ -77,12 +88,12 @@ function preview(tools, data, work, site) {
   makeCard(picture);
   try {  // squeezed without loss it is a third smaller; the one picture a link fetches whole. Of the trials of
     // optipng -o2, the one that wins on the show's pictures, at a third of the time
-    execFileSync('optipng', ['-quiet', '-zc9', '-zm8', '-zs0', '-f0', picture], { stdio: 'ignore' });
+    await run('optipng', ['-quiet', '-zc9', '-zm8', '-zs0', '-f0', picture]);
   } catch {}
   return true;
 }
 
-function assemble({ data, out, url, tools }, work) {
+async function assemble({ data, out, url, tools }, work) {
   data = resolve(data);
   out = resolve(out);
   if (!existsSync(join(player, 'lantern.wasm')))
@@ -101,14 +112,14 @@ function assemble({ data, out, url, tools }, work) {
     const siteText = entry(data, 'SITE.TXT');
     // Checked again as the show checks its files: what the tool would refuse is never put on the page.
     for (const [file, option] of [[entry(data, 'CAPTIONS.TXT'), '--captions'], [siteText, '--site']])
-      if (file) tool(tools, 'lantern-pack', ['--quiet', option, file, '/dev/null']);
+      if (file) await tool(tools, 'lantern-pack', ['--quiet', option, file, '/dev/null']);
     const text = siteText ? readSiteText(readFileSync(siteText, 'utf8')) : {};
     const address = url && url.replace(/\/?$/, '/');
-    const image = preview(tools, data, work, site) && (address ? new URL(PreviewImage, address).href : PreviewImage);
+    const image = await preview(tools, data, work, site) && (address ? new URL(PreviewImage, address).href : PreviewImage);
     if (!address) console.error('lantern-site: warning: no --url, so a shared link has no address of its own to show');
     const sizes = Object.fromEntries(Counted.map(name => [name, statSync(join(site, name)).size]));
     writeFileSync(join(site, 'index.html'), sitePage({
-      template: readFileSync(join(player, 'index.html'), 'utf8'), pages: pages(tools, data, work),
+      template: readFileSync(join(player, 'index.html'), 'utf8'), pages: await pages(tools, data, work),
       captions: readCaptions(readFileSync(captions, 'utf8')),
       site: text, sizes, image, url: address,
     }));
@@ -128,11 +139,12 @@ const unfinished = [work];
 // A signal ends the run with nothing half made: the site as it was, no temporary folder.
 for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]])
   process.on(signal, () => {
+    for (const child of children) child.kill(signal);
     for (const folder of unfinished) rmSync(folder, { recursive: true, force: true });
     process.exit(128 + number);
   });
 try {
-  assemble(options(), work);
+  await assemble(options(), work);
 } catch (error) {
   const line = error instanceof Stop ? error.message
     : error.stderr?.length ? error.stderr.toString().trim().split('\n')[0] : error.message.split('\n')[0];
