@@ -91,6 +91,16 @@ bool startVideo() {
     return false;
 }
 
+// SDL keeps the screensaver off through the desktop's session bus. Where there is none (no address, no bus in the
+// runtime folder), libdbus would start dbus-launch to find or start one for the X display, a fork and a wait
+// before the window; an address that names no bus lets SDL do without it at once.
+void noSessionBusLaunch() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime != '\0' && exists(std::string(runtime) + "/bus")) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lantern-no-session-bus", 0);
+}
+
 }  // namespace
 
 bool isHeadlessVideoDriver(const char* driver, const char* requested) {
@@ -119,6 +129,7 @@ void startPlatform() {
     sigprocmask(SIG_UNBLOCK, &closing, nullptr);
     std::signal(SIGPIPE, SIG_IGN);  // a reader of the credits gone is a write error, as the starter has it
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    noSessionBusLaunch();
 }
 
 void quitPlatform() {
