@@ -28,11 +28,16 @@ file(GLOB_RECURSE player_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp
   ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.mjs ${CMAKE_SOURCE_DIR}/web/*.html
   ${CMAKE_SOURCE_DIR}/web/*.txt ${CMAKE_SOURCE_DIR}/web/*.patch)
 list(FILTER player_sources EXCLUDE REGEX "/web/node_modules/")
+# The studio beside it: its own files, the tools it compiles and the sample folder it starts from.
+file(GLOB studio_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/studio/* ${CMAKE_SOURCE_DIR}/tools/*.cpp
+  ${CMAKE_SOURCE_DIR}/tools/*.h ${CMAKE_SOURCE_DIR}/assets/text/*.cpp ${CMAKE_SOURCE_DIR}/assets/music/module_size.*
+  ${CMAKE_SOURCE_DIR}/assets/text/*.txt ${CMAKE_SOURCE_DIR}/assets/gfx/*.png)
 add_custom_command(OUTPUT ${LANTERN_PLAYER_DIR}/lantern.wasm
   COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${CMAKE_BINARY_DIR} WEB_BUILD_DIR=${CMAKE_BINARY_DIR}/web-build
           bash ${CMAKE_SOURCE_DIR}/scripts/build-web.sh --player ${LANTERN_PLAYER_DIR}
   DEPENDS ${player_sources} ${CMAKE_SOURCE_DIR}/web/package-lock.json ${LANTERN_CAPTION_TABLE}
           ${LANTERN_DATA_DIR}/CAPTIONS.TXT ${CMAKE_SOURCE_DIR}/scripts/build-web.sh
+          ${studio_sources} lantern-own-module ${LANTERN_MUSIC_FILE}
   COMMENT "Building the browser's player with emscripten" VERBATIM)
 add_custom_target(lantern-web-player ALL DEPENDS ${LANTERN_PLAYER_DIR}/lantern.wasm)
 install(DIRECTORY ${LANTERN_PLAYER_DIR}/ DESTINATION share/lantern/web

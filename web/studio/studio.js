@@ -627,6 +627,11 @@ let previewRun = 0, previewTimer = 0;
 // The show on the folder's data, opened at what was edited last (or from its first frame, with music).
 async function startPreview(target, { fromStart = false } = {}) {
   const run = ++previewRun;
+  if (!window.caches || !navigator.serviceWorker) {
+    $('preview-state').textContent = 'Podgląd działa tylko na stronie https (albo 127.0.0.1). · ' +
+      'The preview needs an https page (or 127.0.0.1).';
+    return;
+  }
   $('preview-state').textContent = 'Przygotowanie… · getting ready…';
   const made = await siteNow();
   if (run !== previewRun) return;
