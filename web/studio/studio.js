@@ -676,6 +676,11 @@ async function linkPicture() {
 
 // The link's picture is taken from the preview, which runs only where it is seen.
 $('export-site').addEventListener('click', async () => {
+  if (!window.caches || !navigator.serviceWorker) {
+    setStatus('Zdjęcie strony bierze się z podglądu, który działa tylko na stronie https (albo 127.0.0.1).',
+      "The link's picture comes from the preview, which needs an https page (or 127.0.0.1).");
+    return;
+  }
   setStatus('Strona WWW w przygotowaniu…', 'Making the web site…');
   openTab('preview');
   clearTimeout(previewTimer);
