@@ -1,8 +1,10 @@
 // What a site gets once its page and the player's files are in place: the link's picture on the card a shared
-// link shows, the icon and a web app manifest for a home screen, every large file also precompressed, and the
-// settings the usual static hosts read. Called by lantern-site.mjs.
+// link shows, the icon and a web app manifest for a home screen, a service worker that keeps the site for
+// visits without a network, every large file also precompressed, and the settings the usual static hosts read.
+// Called by lantern-site.mjs.
+import { createHash } from 'node:crypto';
 import { copyFileSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { readPngRgb, writePngRgb } from './png.mjs';
 
@@ -15,8 +17,8 @@ const CompressFrom = 1024;  // bytes; below this a compressed copy saves nothing
 const BestBelow = 512 * 1024, Quicker = 9;
 
 // The files finishing adds to a site, beside the precompressed copies.
-export const SiteFiles = ['icon.png', 'icon-32.png', 'manifest.webmanifest', '_headers', '.htaccess',
-  'nginx.conf'];
+export const SiteFiles = ['icon.png', 'icon-32.png', 'manifest.webmanifest', 'service-worker.js', '_headers',
+  '.htaccess', 'nginx.conf'];
 
 // The main page at its own size, centred on a card of the preview's size, the rest black as around the show.
 export function previewCard(picture) {
@@ -110,10 +112,44 @@ export function makeCard(file) {
   writeFileSync(file, writePngRgb(previewCard(readPngRgb(file))));
 }
 
+// The worker keeps the files the page loads (and the page under its folder's address) in a cache named by
+// their contents, so a new site's worker is a new file: the browser installs it, and it drops the old cache.
+function serviceWorker(site) {
+  const files = filesBelow(site).map(file => relative(site, file)).filter(name => name !== 'preview.png').sort();
+  const hash = createHash('sha256');
+  for (const name of files) hash.update(name).update('\0').update(readFileSync(join(site, name)));
+  const kept = JSON.stringify(['./', ...files]);
+  return `// Keeps this site for visits without a network: every file the page loads, in a cache of this site's own.
+const Cache = 'lantern-site-${hash.digest('hex').slice(0, 16)}';
+const Kept = ${kept};
+
+self.addEventListener('install', event => {
+  event.waitUntil(caches.open(Cache).then(cache => cache.addAll(Kept)).then(() => self.skipWaiting()));
+});
+
+// An earlier site's cache goes once this one is in.
+self.addEventListener('activate', event => {
+  event.waitUntil(caches.keys()
+    .then(names => Promise.all(names.filter(name => name.startsWith('lantern-site-') && name !== Cache)
+      .map(name => caches.delete(name))))
+    .then(() => self.clients.claim()));
+});
+
+// The kept copy first; anything else, or a file the cache lost, from the network.
+self.addEventListener('fetch', event => {
+  const { request } = event;
+  if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
+  event.respondWith(caches.open(Cache).then(cache => cache.match(request, { ignoreSearch: true }))
+    .then(kept => kept ?? fetch(request)));
+});
+`;
+}
+
 // site: the folder being made; player: the prebuilt player's folder; title: the invitation's.
 export function finishSite({ site, player, title }) {
   for (const [name, from] of Icons) copyFileSync(join(player, from), join(site, name));
   writeFileSync(join(site, 'manifest.webmanifest'), manifest(title));
+  writeFileSync(join(site, 'service-worker.js'), serviceWorker(site));
   writeFileSync(join(site, '_headers'), Headers);
   writeFileSync(join(site, '.htaccess'), Htaccess);
   writeFileSync(join(site, 'nginx.conf'), Nginx);

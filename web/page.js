@@ -550,6 +550,14 @@ window.addEventListener('error', event => {
   if (!ready) fail('Zaproszenie nie mogło wystartować.', `lantern: ${event.message}`);
 });
 
+// Once everything is in, a worker keeps the site's files, so that the next visit plays without a network. It
+// asks for them after the page has them, from the browser's cache where the host lets it keep them.
+function keepForLater() {
+  if (!navigator.serviceWorker || !window.isSecureContext) return;
+  navigator.serviceWorker.register('service-worker.js')
+    .catch(error => console.warn(`lantern: no copy kept for visits without a network (${error.message})`));
+}
+
 function load() {
   document.body.classList.add('waiting');
   if (typeof WebAssembly !== 'object') {
@@ -570,6 +578,7 @@ function load() {
     loading.hidden = true;
     prompt.hidden = false;
     if (started) start();
+    keepForLater();
   }, error => {
     for (const cause of error.causes ?? [error]) console.error(cause);
     fail(`Nie udało się wczytać plików zaproszenia: ${error.message}.`);

@@ -70,6 +70,10 @@ async function openSite(folder, { device = { viewport: { width: 1300, height: 10
   if (setup) await page.addInitScript(setup);
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
+  // The page keeps its Content-Security-Policy: a violation is an error.
+  await page.exposeFunction('reportViolation', line => errors.push(line));
+  await page.addInitScript(() => document.addEventListener('securitypolicyviolation',
+    event => window.reportViolation(`${event.violatedDirective} refused ${event.blockedURI}`)));
   // Everything comes from the site itself: no fetch from elsewhere.
   page.on('request', request => {
     const url = request.url();
@@ -562,6 +566,26 @@ test('while the data is still coming: the start screen with a loading bar, and a
     assert.deepEqual(errors, []);
   } finally {
     release();
+    await close();
+  }
+});
+
+test('after one visit, with the network gone, a reload plays the show from the copy the site keeps', async () => {
+  const server = await serve(site);
+  const { page, errors, close } = await openSite(site, { server });
+  try {
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.match(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL),
+      /\/service-worker\.js$/);
+    await server.close();
+    await page.reload();
+    await page.waitForSelector('#prompt:not([hidden])');
+    await page.mouse.click(600, 500);
+    await framesPass(page, { at: MainPageFrame });
+    assert.ok((await snapshot(page)).rgb.equals(captured(MainPageFrame).rgb), 'the main page, offline');
+    assert.equal(await page.evaluate(() => window.lantern.audioState()), 'running');
+    assert.deepEqual(errors, []);
+  } finally {
     await close();
   }
 });
