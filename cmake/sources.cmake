@@ -31,8 +31,8 @@ list(REMOVE_ITEM LANTERN_DESKTOP_SOURCES ${LANTERN_DESKTOP_MAIN})
 lantern_sources(LANTERN_HEADLESS_SOURCES headless)
 lantern_sources(LANTERN_BROWSER_SOURCES browser)
 
-# The film (FFmpeg) and its loudness measure (libebur128); the repeat finder is plain C++ the tests take alone.
-set(LANTERN_H264_REPEAT_SOURCES ${LANTERN_SRC}/record/h264_repeat.cpp)
+# The film (FFmpeg) and its loudness measure (libebur128); the repeats are plain C++ the tests take alone.
+set(LANTERN_H264_REPEAT_SOURCES ${LANTERN_SRC}/record/h264_repeat.cpp ${LANTERN_SRC}/record/av1_repeat.cpp)
 # The closing card is drawn with the show's font alone, so the tests take it without FFmpeg too.
 set(LANTERN_CARD_SOURCES ${LANTERN_SRC}/record/credits_card.cpp)
 set(LANTERN_FILM_SOURCES ${LANTERN_SRC}/record/film.cpp ${LANTERN_SRC}/record/wav.cpp ${LANTERN_H264_REPEAT_SOURCES})

@@ -1,6 +1,6 @@
 // Seeks a film in headless Chromium's <video> to 60 points spread over it, and prints the median and the longest
 // time from setting the position to the 'seeked' event: what a viewer waits after a click on the timeline.
-// usage: node scripts/measure-seek.mjs FILM.mp4
+// usage: node scripts/measure-seek.mjs FILM.mp4|FILM.webm
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
@@ -10,17 +10,18 @@ import { fileURLToPath } from 'node:url';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const { chromium } = createRequire(join(root, 'web/package.json'))('playwright-core');
 const film = readFileSync(process.argv[2]);
+const type = process.argv[2].endsWith('.webm') ? 'video/webm' : 'video/mp4';
 
 // Byte ranges, as a video site serves them: the player reads the index, then only what a seek needs.
 const server = createServer((request, response) => {
   if (request.url === '/') {
     response.writeHead(200, { 'Content-Type': 'text/html' });
-    response.end('<video id="film" muted preload="auto" src="/film.mp4"></video>');
+    response.end('<video id="film" muted preload="auto" src="/film"></video>');
     return;
   }
   const [first, last] = (request.headers.range || 'bytes=0-').replace('bytes=', '').split('-');
   const start = Number(first), end = last ? Number(last) : film.length - 1;
-  response.writeHead(206, { 'Content-Type': 'video/mp4', 'Accept-Ranges': 'bytes',
+  response.writeHead(206, { 'Content-Type': type, 'Accept-Ranges': 'bytes',
     'Content-Range': `bytes ${start}-${end}/${film.length}`, 'Content-Length': end - start + 1 });
   response.end(film.subarray(start, end + 1));
 });

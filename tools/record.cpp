@@ -1,6 +1,6 @@
 // lantern-record: runs the invitation exactly as lantern-capture does and makes films of it, every frame at 60
 // frames a second with the music where the program plays it, ending on a card of the credits: MP4 (H.264 and
-// AAC), WebM (VP9 and Opus), a short looping animated WebP, a poster picture, and the sound alone as WAV.
+// AAC), WebM (AV1 and Opus), a short looping animated WebP, a poster picture, and the sound alone as WAV.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@ const char Usage[] =
     "Usage: lantern-record [--root DIR] [--keys SCRIPT|@FILE | --tour] [--frames N] [--scale N | --frame WxH]\n"
     "                      [--chroma half|full] [--loudness LUFS|off] [--out FILE] [--webm FILE]\n"
     "                      [--preview FILE] [--poster FILE] [--wav FILE] [--x264 KEY=VALUE,...]\n"
+    "                      [--av1 KEY=VALUE,...]\n"
     "Runs the invitation without a window, as lantern-capture does, and films it: every frame at 60 frames a\n"
     "second (the pause at the end of loading as 18 frames of its picture), with the music from the moment the\n"
     "program starts it, and after the show 2 seconds of its credits while the music fades out.\n";
@@ -46,7 +47,7 @@ const char OwnOptions[] =
     "                   peak at most -1 dBTP; off keeps the music's own level (default: -14 with --tour, else\n"
     "                   off); the WAV follows\n"
     "  --out FILE       the film: MP4, H.264 High and AAC, with chapters for the pages and photos\n"
-    "  --webm FILE      the film as WebM, VP9 and Opus, for a web page's <video>\n"
+    "  --webm FILE      the film as WebM, AV1 and Opus, for a web page's <video>\n"
     "  --preview FILE   the first 5 seconds at 640x480 as a silent looping animated WebP\n"
     "  --poster FILE    the main page as PNG, at the film frame's size\n"
     "  --wav FILE       the sound track alone, 16-bit stereo WAV at 48 kHz\n"
@@ -174,7 +175,7 @@ std::vector<Rgb565> creditsCard(const std::vector<std::string>& lines) {
 
 struct Options {
     CaptureOptions capture;
-    std::string out, webm, preview, poster, wav, x264;
+    std::string out, webm, preview, poster, wav, x264, av1;
     std::vector<std::string> outputs() const {
         std::vector<std::string> named;
         for (const std::string* path : {&out, &webm, &preview, &poster, &wav})
@@ -205,7 +206,7 @@ CommandLine parseArguments(int argc, char** argv, Options& o) {
     bool haveScale = false, haveFrame = false, haveLoudness = false;
     const std::vector<ToolOption> own = {{"--out", true},    {"--wav", true},   {"--webm", true},  {"--preview", true},
                                          {"--poster", true}, {"--scale", true}, {"--frame", true}, {"--chroma", true},
-                                         {"--loudness", true}, {"--x264", true}};
+                                         {"--loudness", true}, {"--x264", true}, {"--av1", true}};
     auto take = [&](const std::string& arg, const std::string& value) -> std::string {
         long long scale = 0;
         int width = 0, height = 0;
@@ -216,6 +217,7 @@ CommandLine parseArguments(int argc, char** argv, Options& o) {
         else if (arg == "--preview") o.preview = value;
         else if (arg == "--poster") o.poster = value;
         else if (arg == "--x264") o.x264 = value;
+        else if (arg == "--av1") o.av1 = value;
         else if (arg == "--scale") {
             if (!parseCount(value.c_str(), MaxScale, scale)) return "--scale wants 1 to 4, not '" + value + "'";
             o.frame = FilmFrame::scaled(static_cast<int>(scale));
@@ -383,12 +385,13 @@ int record(int argc, char** argv) {
         return path.empty() || (file.create(path, inputs, error) && writer.open(file.writePath(), s)) ||
                (error.empty() && (error = named(writer.error(), file, path), false));
     };
-    FilmSettings mp4 = settings, vp9 = settings, webp;
+    FilmSettings mp4 = settings, av1 = settings, webp;
     mp4.encoderOptions = o.x264;
-    vp9.format = FilmFormat::WebM;
+    av1.format = FilmFormat::WebM;
+    av1.encoderOptions = o.av1;
     webp.format = FilmFormat::AnimatedWebP;
     webp.frame = FilmFrame::scaled(1);
-    if (!openFilm(o.out, filmFile, film, mp4) || !openFilm(o.webm, webmFile, webm, vp9) ||
+    if (!openFilm(o.out, filmFile, film, mp4) || !openFilm(o.webm, webmFile, webm, av1) ||
         !openFilm(o.preview, previewFile, preview, webp))
         return fail(error);
     if (!o.wav.empty() && (!wavFile.create(o.wav, inputs, error) || !wav.open(wavFile.writePath(), FilmWriter::SoundRate)))

@@ -4,15 +4,16 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <new>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <unistd.h>
 
 #include "record/h264_repeat.h"
+#include "record/av1_repeat.h"
 #include "display/pixel_format.h"
 
 extern "C" {
@@ -28,11 +29,13 @@ namespace {
 
 constexpr std::int64_t AacBitRate = 128000, OpusBitRate = 128000;
 // A seek decodes every frame from the keyframe before it. A changed picture gets a keyframe once 2 s of changed
-// pictures have come since the last one, or when the last is 10 s old; a repeat decodes as a copy (about a
-// millisecond in a browser), so a still stretch gets one only every 30 s. A keyframe costs as much as 2 s of the
-// tour's changes (a dithered picture, 160-230 kB): one at every page turn and every 2 s of the photos' blinking
-// arrows made it half the film.
-constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSeconds = 30;
+// pictures have come since the last one, or when the last is 10 s old. A keyframe costs as much as 2 s of the
+// tour's changes (a dithered picture, 160-230 kB in H.264): one at every page turn and every 2 s of the photos'
+// blinking arrows made it half the film. A repeat decodes as a copy, so a still stretch gets one only once a seek
+// would spend about 1.2 s in Chromium on the repeats since the last: an H.264 repeat takes 0.6 ms there (every
+// 30 s), an AV1 one 0.09 ms, showing a picture it has (every 3 minutes).
+constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSecondsH264 = 30,
+              StillKeyframeSecondsAv1 = 180;
 
 // Chosen by measurement on the tour (see the README, "On film"): the smallest film whose every frame stays at
 // 40 dB or more against the show's own. A constant quantiser suits a film that is keyframes and fades;
@@ -42,7 +45,16 @@ constexpr const char* H264Preset = "slow";
 constexpr const char* H264Tune = "psnr";
 constexpr int H264Quantiser = 16;
 constexpr const char* H264Parameters = "no-deblock=1:ipratio=1.2:bframes=0:ref=1:weightp=0";
-constexpr const char* Vp9Quality = "32";
+// AV1 through libaom, chosen by measurement (see the README): smaller than H.264 with a higher mean PSNR, where
+// VP9 needed twice H.264's bytes for its worst frame. No look-ahead: every frame as it comes and none hidden, each
+// kept in a slot, so repeats can show the frame before. Its frames do not depend on its thread count.
+constexpr int Av1Speed = 6, Av1Quality = 14, Av1Threads = 8;
+constexpr const char* Av1Usage = "good";
+constexpr const char* Av1Parameters = "tune-content=screen";
+
+// The same film on any number of cores. x264's frames depend on its thread count (each thread's motion search
+// reaches only as far as the frame before is done), so the count is fixed.
+constexpr int X264Threads = 8;
 
 // RGB565 to 8-bit BT.709 studio-range Y, Cb and Cr, and to 32-bit RGB, for every pixel value, the channels
 // widened as the PNGs of the capture tool show them.
@@ -197,8 +209,6 @@ bool openEncoder(AVCodecContext* codec, const AVCodec* kind, std::string& reason
     return false;
 }
 
-int cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
 }  // namespace
 
 FilmFrame FilmFrame::scaled(int scale) {
@@ -248,9 +258,10 @@ struct FilmWriter::Parts {
     std::int64_t frames = 0;
     std::int64_t lastKeyframe = 0;
     std::int64_t changedSinceKeyframe = 0;  // the frames a seek from the last keyframe decodes in full
-    // Repeated frames of an H.264 film are written as frames that skip every block, each after the encoder's
-    // packet for the frame it repeats.
+    // Repeated frames are written without the encoder, each after the encoder's packet for the frame it
+    // repeats: in H.264 as frames that skip every block, in AV1 as frames that show a kept one again.
     H264Repeats repeats;
+    Av1Repeats av1Repeats;
     bool repeating = false;
     struct Sent {
         std::int64_t pts;
@@ -329,29 +340,31 @@ struct FilmWriter::Parts {
         case FilmFormat::Mp4:
             video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
             x264Parameters = H264Parameters;
-            video->thread_count = 0;  // x264's own count: every core
+            video->thread_count = X264Threads;
             tagColours(video);
             return setPrivate("preset", H264Preset) && setPrivate("tune", H264Tune) &&
                    setPrivate("qp", H264Quantiser) && setPrivate("profile", full ? "high444" : "high") &&
                    setPrivate("x264-params", H264Parameters) && setPrivate("forced-idr", 1);
         case FilmFormat::WebM:
             video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-            video->bit_rate = 0;  // constant quality
-            video->thread_count = cores();
+            video->gop_size = 1 << 24;  // keyframes only where the film asks
             tagColours(video);
-            // Its fastest speed: on the tour a quarter of the time of the "good" one at 4, for a fifth more bytes.
-            return setPrivate("crf", Vp9Quality) && setPrivate("deadline", "realtime") && setPrivate("cpu-used", 8) &&
-                   setPrivate("row-mt", 1) && setPrivate("tile-columns", 2);
+            video->thread_count = Av1Threads;
+            return setPrivate("usage", Av1Usage) && setPrivate("cpu-used", Av1Speed) && setPrivate("crf", Av1Quality) &&
+                   setPrivate("lag-in-frames", "0") && setPrivate("aq-mode", "0") && setPrivate("row-mt", "1") &&
+                   setPrivate("tile-columns", "2") && setPrivate("aom-params", Av1Parameters);
         case FilmFormat::AnimatedWebP:
             video->pix_fmt = AV_PIX_FMT_RGB32;
-            break;
+            // Exact, and on the tour smaller than the lossy default (0.47 MB against 0.54 MB at 32 dB): few
+            // colours, and most of a frame as the one before.
+            return setPrivate("lossless", 1);
         }
         return true;
     }
 
     bool openVideo() {
         const char* name = settings.format == FilmFormat::Mp4    ? "libx264"
-                           : settings.format == FilmFormat::WebM ? "libvpx-vp9"
+                           : settings.format == FilmFormat::WebM ? "libaom-av1"
                                                                   : "libwebp_anim";
         const AVCodec* codec = avcodec_find_encoder_by_name(name);
         if (codec == nullptr) return fail(std::string("this FFmpeg has no ") + name + " encoder");
@@ -361,8 +374,10 @@ struct FilmWriter::Parts {
         video->height = settings.frame.height;
         video->time_base = AVRational{1, FrameRate};
         video->framerate = AVRational{FrameRate, 1};
-        video->gop_size = StillKeyframeSeconds * FrameRate;
-        if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        video->gop_size = stillKeyframeFrames();
+        // WebM's AV1 track starts with the sequence header, which the repeats are read by too.
+        if (format->oformat->flags & AVFMT_GLOBALHEADER || settings.format == FilmFormat::WebM)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (!configureVideo() || !setOptions(video, settings.encoderOptions)) return false;
         std::string reason;
         if (!openEncoder(video, codec, reason)) return fail("cannot start the picture encoder: " + reason);
@@ -372,6 +387,10 @@ struct FilmWriter::Parts {
         videoStream->avg_frame_rate = video->framerate;
         if (!check(avcodec_parameters_from_context(videoStream->codecpar, video), "picture parameters")) return false;
         if (settings.format == FilmFormat::Mp4 && !useRepeats()) return false;
+        if (settings.format == FilmFormat::WebM && video->extradata != nullptr &&
+            !av1Repeats.see(video->extradata, static_cast<std::size_t>(video->extradata_size)))
+            return fail("cannot read the AV1 encoder's sequence header");
+        repeating = repeating || settings.format == FilmFormat::WebM;
 
         picture = av_frame_alloc();
         if (picture == nullptr) return fail("out of memory");
@@ -397,13 +416,17 @@ struct FilmWriter::Parts {
         return true;
     }
 
-    bool writeVideo(const NalBytes& bytes, std::int64_t pts, bool key) {
+    bool writeVideo(const NalBytes& bytes, std::int64_t pts, bool key, const AVPacket* props = nullptr) {
         AVPacket* out = av_packet_alloc();
         if (out == nullptr || av_new_packet(out, static_cast<int>(bytes.size())) < 0) {
             av_packet_free(&out);
             return fail("out of memory");
         }
         std::copy(bytes.begin(), bytes.end(), out->data);
+        if (props != nullptr && av_packet_copy_props(out, props) < 0) {
+            av_packet_free(&out);
+            return fail("out of memory");
+        }
         out->pts = out->dts = pts;
         out->duration = 1;
         if (key) out->flags |= AV_PKT_FLAG_KEY;
@@ -414,16 +437,35 @@ struct FilmWriter::Parts {
         return check(written, "cannot write the film");
     }
 
-    // The encoder's packet renumbered, then the repeats of its frame.
+    // The encoder's packet (an H.264 one renumbered), then the repeats of its frame.
     bool writeWithRepeats(AVPacket* encoded) {
         NalBytes bytes(encoded->data, encoded->data + encoded->size);
-        if (!repeats.renumber(bytes)) return fail("cannot read the H.264 encoder's slices");
-        if (!writeVideo(bytes, encoded->pts, encoded->flags & AV_PKT_FLAG_KEY)) return false;
-        if (sent.empty() || sent.front().pts != encoded->pts) return fail("the H.264 encoder's frames came out of order");
+        const bool h264 = settings.format == FilmFormat::Mp4;
+        if (h264 ? !repeats.renumber(bytes) : !av1Repeats.see(bytes.data(), bytes.size()))
+            return fail(h264 ? "cannot read the H.264 encoder's slices" : "cannot read the AV1 encoder's headers");
+        if (!writeVideo(bytes, encoded->pts, encoded->flags & AV_PKT_FLAG_KEY, encoded)) return false;
+        if (sent.empty() || sent.front().pts != encoded->pts) return fail("the picture encoder's frames came out of order");
         for (int i = 1; i <= sent.front().repeats; ++i)
-            if (!writeVideo(repeats.repeat(), encoded->pts + i, false)) return false;
+            if (!writeRepeat(encoded->pts + i)) return false;
         sent.pop_front();
         return true;
+    }
+
+    bool writeRepeat(std::int64_t pts) {
+        if (settings.format == FilmFormat::Mp4) return writeVideo(repeats.repeat(), pts, false);
+        const NalBytes repeat = av1Repeats.repeat();
+        return !repeat.empty() ? writeVideo(repeat, pts, false)
+                               : fail("the AV1 encoder keeps no frame to repeat (its settings keep none)");
+    }
+
+    int stillKeyframeFrames() const {
+        return (settings.format == FilmFormat::WebM ? StillKeyframeSecondsAv1 : StillKeyframeSecondsH264) * FrameRate;
+    }
+
+    // Whether the frame before can be repeated without the encoder. An AV1 key frame may not be shown twice, so
+    // the frame after one is the encoder's; the AV1 encoder gives each frame's packet before it takes the next.
+    bool canRepeat() const {
+        return settings.format != FilmFormat::WebM || !sent.empty() || !av1Repeats.repeat().empty();
     }
 
     bool addRepeat() {
@@ -431,7 +473,7 @@ struct FilmWriter::Parts {
             ++sent.back().repeats;
             return true;
         }
-        return writeVideo(repeats.repeat(), frames, false);
+        return writeRepeat(frames);
     }
 
     bool openSound() {
@@ -502,6 +544,12 @@ struct FilmWriter::Parts {
                 if (!ok) return false;
                 continue;
             }
+            // The encoder's first packet starts its delay before 0; WebM's Opus track holds that delay itself
+            // (CodecDelay), and the container would otherwise move the pictures later to start at 0 too.
+            if (codec == sound && settings.format == FilmFormat::WebM) {
+                packet->pts += sound->initial_padding;
+                packet->dts += sound->initial_padding;
+            }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (!check(av_interleaved_write_frame(format, packet), "cannot write the film")) return false;
@@ -535,6 +583,7 @@ bool FilmWriter::open(const std::string& path, const FilmSettings& settings) {
                                                                       : "webp";
         if (!p.check(avformat_alloc_output_context2(&p.format, nullptr, container, path.c_str()), container))
             return false;
+        p.format->flags |= AVFMT_FLAG_BITEXACT;  // no random identifiers: the same film every time
         p.packet = av_packet_alloc();
         if (p.packet == nullptr) return p.fail("out of memory");
         if (!p.openVideo()) return false;
@@ -564,10 +613,10 @@ bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
         if (!p.error.empty()) return false;
         const bool first = p.frames == 0, same = sameAsBefore && !first;
         const std::int64_t since = p.frames - p.lastKeyframe;
-        const bool key = first || (same ? since >= StillKeyframeSeconds * FrameRate
+        const bool key = first || (same ? since >= p.stillKeyframeFrames()
                                         : p.changedSinceKeyframe >= KeyframeChangedSeconds * FrameRate ||
                                               since >= KeyframeSeconds * FrameRate);
-        if (same && !key && p.repeating) {
+        if (same && !key && p.repeating && p.canRepeat()) {
             bool ok = p.addRepeat();
             ++p.frames;
             return ok;

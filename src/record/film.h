@@ -1,6 +1,6 @@
 // Writes films of the show: 60 frames a second, each 640x480 RGB565 picture scaled up by a whole number with
 // sharp pixels and centred on black, with 48 kHz stereo 16-bit sound. MP4 (H.264 and AAC, starts playing
-// before it is all downloaded, with chapters), WebM (VP9 and Opus) or a silent looping animated WebP. The
+// before it is all downloaded, with chapters), WebM (AV1 and Opus) or a silent looping animated WebP. The
 // only part of the recorder that knows FFmpeg.
 #pragma once
 

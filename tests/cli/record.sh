@@ -43,11 +43,17 @@ done
 errors=$(ffmpeg -v error -i "$work/film.mp4" -f null - 2>&1)
 [ -z "$errors" ] || fail "the film does not decode cleanly: $(echo "$errors" | head -3)"
 
-# The WebM has every frame too; the chapters start where the windows and photos change.
-[ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm" | paste -sd' ')" = "vp9 opus" ] ||
+# The WebM has every frame too, each repeat decoded as an exact copy (the picture changes as often as the
+# show's does), and its picture and sound start together; the chapters start where the windows and photos change.
+[ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm" | paste -sd' ')" = "av1 opus" ] ||
   fail "WebM streams: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm")"
-webm_frames=$(ffmpeg -v error -i "$work/film.webm" -map 0:v -f framemd5 - | grep -vc '^#')
-[ "$webm_frames" -eq $film_frames ] || fail "$webm_frames frames in the WebM, want $film_frames"
+ffmpeg -v error -i "$work/film.webm" -map 0:v -f framemd5 - | grep -v '^#' | awk -F', ' '{ print $NF }' >"$work/webm.md5"
+[ "$(wc -l <"$work/webm.md5")" -eq $film_frames ] || fail "$(wc -l <"$work/webm.md5") frames in the WebM, want $film_frames"
+show_changes=$(./lantern-capture --keys "$keys" --out "$work/changes" >/dev/null && awk -F'\t' 'NR > 1 && $2 != last { n++; last = $2 } END { print n + 1 }' "$work/changes/frames.tsv")
+webm_changes=$(uniq "$work/webm.md5" | wc -l)
+[ "$webm_changes" -eq "$show_changes" ] || fail "the WebM's picture changes $webm_changes times, the show's with its card $show_changes"
+[ "$(ffprobe -v error -select_streams v -show_entries stream=start_time -of csv=p=0 "$work/film.webm")" = 0.000000 ] ||
+  fail "the WebM's picture does not start at 0"
 chapters=$(ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$work/film.mp4" | paste -sd';')
 want="0.000000,Wczytywanie;$(awk -v f=$music_frame 'BEGIN { printf "%.6f", f / 60 }'),Zaproszenie 1/12"
 want="$want;$(awk -v f=$((119 + pause)) 'BEGIN { printf "%.6f", f / 60 }'),Dojazd 1/9"
@@ -113,9 +119,17 @@ assert loudest(end - card // 2 - 2400, end - card // 2 + 2400) > before / 10, "t
 assert loudest(end - card // 8, end) < before / 4 and loudest(end - 8, end) < 200
 PY
 
-# The same script gives the same sound every time (no dither).
-./lantern-record --keys "$keys" --wav "$work/again.wav" >/dev/null
-cmp -s "$work/sound.wav" "$work/again.wav" || fail "two runs gave two different sound tracks"
+# The same script gives the same files, byte for byte, on one core as on all of them (no encoder's frames
+# depend on the cores), and the same sound (no dither).
+for run in all one; do
+  on=()
+  [ $run = all ] || on=(taskset -c 0)
+  "${on[@]}" ./lantern-record --keys "Esc@40" --out "$work/$run.mp4" --webm "$work/$run.webm" --preview "$work/$run.webp" \
+    --poster "$work/$run.png" --wav "$work/$run.wav" >/dev/null
+done
+for kind in mp4 webm webp png wav; do
+  cmp -s "$work/all.$kind" "$work/one.$kind" || fail "one core and $(nproc) gave two different $kind files"
+done
 
 # The closing card: the credits of DATA, white on black, centred; another credits file gives another card.
 bounds() {
@@ -223,6 +237,17 @@ status=0
 (ulimit -f 200; ./lantern-record --keys "Esc@600" --out "$work/old.mp4" >/dev/null 2>"$work/err") || status=$?
 [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a full disk: exit $status, $(cat "$work/err")"
 cmp -s "$work/quiet.mp4" "$work/old.mp4" && [ -z "$(ls -A "$work" | grep '^\.')" ] || fail "a full disk left a file"
+# Killed outright (SIGKILL, a power cut) it leaves nothing: its files have no name until they are complete. A
+# named temporary file of an output that no writer holds (one a file system without unnamed files made, its
+# writer killed) goes with the next run that writes that output.
+./lantern-record --frames 100000 --out "$work/old.mp4" --webm "$work/old.webm" >/dev/null 2>&1 &
+pid=$!
+sleep 1
+kill -KILL $pid
+wait $pid || true
+[ -z "$(ls -A "$work" | grep '^\.')" ] || fail "SIGKILL left $(ls -A "$work" | grep '^\.')"
+: >"$work/.old.mp4.lantern-Ab12Cd"
 ./lantern-record --keys "Esc@40" --out "$work/old.mp4" >/dev/null
+[ -z "$(ls -A "$work" | grep '^\.')" ] || fail "the next run left $(ls -A "$work" | grep '^\.')"
 [ "$(stat -c %a "$work/old.mp4")" = 600 ] || fail "the replaced film's mode became $(stat -c %a "$work/old.mp4")"
 echo ok
