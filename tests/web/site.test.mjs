@@ -9,7 +9,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { SiteFiles } from '../../web/finish-site.mjs';
+import { SiteFiles } from '../../web/site-files.mjs';
 import { packData } from '../../web/site-page.mjs';
 import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';

@@ -9,7 +9,6 @@ import { tmpdir } from 'node:os';
 import { deflateSync } from 'node:zlib';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { previewCard, SiteFiles } from '../../web/finish-site.mjs';
 import { readPngRgb } from './png.mjs';
 import { serve } from './server.mjs';
 
@@ -447,20 +446,15 @@ test('an invitation made through the studio alone: its site shows the new page, 
   await context.close();
   await served.close();
 
-  // lantern-make on the folder the studio saved: the same site, file for file (the link's picture by its pixels,
-  // in the middle of the card lantern-site makes of it: the studio writes its own PNG of the same picture), but
-  // for what lantern-site adds for home screens and hosts.
+  // lantern-make on the folder the studio saved: the same site, file for file (the link's picture by its pixels:
+  // the studio writes its own PNG of the same card), but for the precompressed copies.
   const made = `${folder.zip}.d`;
   execFileSync(join(build, 'lantern-make'), [made, '--no-film'], { stdio: 'ignore' });
-  const theirs = filesOf(join(made, 'out/site')).filter(file => !SiteFiles.includes(file) && !/\.(br|gz)$/.test(file));
+  const theirs = filesOf(join(made, 'out/site')).filter(file => !/\.(br|gz)$/.test(file));
   assert.deepEqual(Object.keys(site), theirs);
   for (const file of theirs) {
     const bytes = readFileSync(join(made, 'out/site', file));
-    if (file === 'preview.png') {
-      const card = readPngRgb(bytes), own = readPngRgb(site[file]);
-      assert.ok(previewCard(own).rgb.equals(card.rgb), file);
-    } else {
-      assert.ok(bytes.equals(site[file]), file);
-    }
+    if (file === 'preview.png') assert.ok(readPngRgb(site[file]).rgb.equals(readPngRgb(bytes).rgb), file);
+    else assert.ok(bytes.equals(site[file]), file);
   }
 });

@@ -44,10 +44,10 @@ cp "$host/DATA/MUSIC/LANTERN_.XM" "$out/studio/composed.xm"
 "$host/lantern-own-module" --extensions | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8").trim().split(" ")) + "\n")' \
   > "$out/studio/module-extensions.json"
 # The site assembler's own functions (as .js, the type every static host serves a module as), the page
-# template and the built-in captions, from the prebuilt player.
+# template, the built-in captions and the icons, from the prebuilt player.
 mkdir -p "$out/studio/player"
-cp "$player/"{index.html,captions.txt} "$out/studio/player/"
-cp "$player/site-page.mjs" "$out/studio/player/site-page.js"
+cp "$player/"{index.html,captions.txt,lantern.png,lantern-32.png} "$out/studio/player/"
+for module in site-page site-files; do cp "$player/$module.mjs" "$out/studio/player/$module.js"; done
 cp "$root/web/studio/sw.js" "$out/studio-sw.js"
 cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,music,site}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
   "$build/studio-checks.wasm" "$out/studio/"

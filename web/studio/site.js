@@ -1,7 +1,11 @@
 // The invitation's site made in the page as lantern-site makes it: the prebuilt player's files as they are
-// (fetched from beside the studio, which stands in a site of the same player), lantern.data and index.html by the
-// site assembler's own functions, from the DATA the studio made.
-import { Counted, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage } from './player/site-page.js';
+// (fetched from beside the studio, which stands in a site of the same player), lantern.data, index.html and the
+// files for home screens and hosts by the site assembler's own functions, from the DATA the studio made. Only
+// the precompressed copies are left out: the browser has no brotli, and hosts compress what they serve.
+import { Counted, DefaultTitle, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage }
+  from './player/site-page.js';
+import { Headers, Htaccess, Icons, Nginx, keptFiles, manifest, serviceWorkerSource } from './player/site-files.js';
+import { concat } from './bytes.js';
 
 const decoder = new TextDecoder();
 
@@ -35,11 +39,22 @@ export async function makeSite({ data, pages, preview }) {
   const [template, builtIn] = await Promise.all(['studio/player/index.html', 'studio/player/captions.txt']
     .map(async name => decoder.decode(await fetchBytes(name))));
   const captions = data['DATA/CAPTIONS.TXT'] ? decoder.decode(data['DATA/CAPTIONS.TXT']) : builtIn;
-  site['index.html'] = new TextEncoder().encode(sitePage({
-    template, pages, captions: readCaptions(captions),
-    site: data['DATA/SITE.TXT'] ? readSiteText(decoder.decode(data['DATA/SITE.TXT'])) : {},
+  const text = data['DATA/SITE.TXT'] ? readSiteText(decoder.decode(data['DATA/SITE.TXT'])) : {};
+  const encoder = new TextEncoder();
+  site['index.html'] = encoder.encode(sitePage({
+    template, pages, captions: readCaptions(captions), site: text,
     sizes: Object.fromEntries(Counted.map(name => [name, site[name].length])),
     image: preview ? PreviewImage : null,
   }));
+  for (const [name, from] of Icons) site[name] = await fetchBytes(`studio/player/${from}`);
+  site['manifest.webmanifest'] = encoder.encode(manifest(text.title || DefaultTitle));
+  const kept = keptFiles(Object.keys(site));
+  const digest = await crypto.subtle.digest('SHA-256',
+    concat(kept.flatMap(name => [encoder.encode(name), new Uint8Array(1), site[name]])));
+  const hash = [...new Uint8Array(digest)].map(byte => byte.toString(16).padStart(2, '0')).join('');
+  site['service-worker.js'] = encoder.encode(serviceWorkerSource(kept, hash));
+  site._headers = encoder.encode(Headers);
+  site['.htaccess'] = encoder.encode(Htaccess);
+  site['nginx.conf'] = encoder.encode(Nginx);
   return site;
 }

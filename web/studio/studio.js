@@ -7,6 +7,7 @@ import {
 } from './folder.js';
 import { checkModule, playModule, stopModule } from './music.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
+import { previewCard } from './player/site-files.js';
 import { makeSite } from './site.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
 import { readZip, writeZip } from './zip.js';
@@ -664,14 +665,20 @@ function previewSoon() {
 
 $('preview-again').addEventListener('click', () => startPreview({}, { fromStart: true }));
 
-// The link's picture: the preview's canvas once the main page has settled, as lantern-site's capture takes it.
+// The link's picture: the preview's canvas once the main page has settled, as lantern-site's capture takes it,
+// on the card lantern-site sets it on.
 async function linkPicture() {
   const run = previewRun;
   if (document.body.dataset.previewRun !== String(run)) return null;
   if (!await untilFrame(MainPageFrame, run)) return null;
   const canvas = previewFrame().contentDocument.getElementById('screen');
   const { width, height, data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-  return encodePng({ width, height, rgba: new Uint8Array(data.buffer) });
+  const rgb = new Uint8Array(width * height * 3);
+  for (let k = 0; k < width * height; ++k) rgb.set(data.subarray(4 * k, 4 * k + 3), 3 * k);
+  const card = previewCard({ width, height, rgb });
+  const rgba = new Uint8Array(card.width * card.height * 4).fill(255);
+  for (let k = 0; k < card.width * card.height; ++k) rgba.set(card.rgb.subarray(3 * k, 3 * k + 3), 4 * k);
+  return encodePng({ width: card.width, height: card.height, rgba });
 }
 
 // The link's picture is taken from the preview, which runs only where it is seen.
