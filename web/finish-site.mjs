@@ -3,7 +3,7 @@
 // visits without a network, every large file also precompressed, and the settings the usual static hosts read.
 // Called by lantern-site.mjs.
 import { createHash } from 'node:crypto';
-import { copyFileSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { readPngRgb, writePngRgb } from './png.mjs';
@@ -21,10 +21,18 @@ function filesBelow(folder) {
 }
 
 // Each large text, program or data file beside a .br and a .gz of it, for hosts that serve those as they are.
-function precompress(site) {
+// A file the earlier site held with the same bytes takes its copies: remade after a page edit, a site compresses
+// only its data and its page.
+function precompress(site, earlier) {
   for (const file of filesBelow(site)) {
     if (!Compressed.test(file) || statSync(file).size < CompressFrom) continue;
     const bytes = readFileSync(file);
+    const before = earlier && join(earlier, relative(site, file));
+    if (before && [before, `${before}.br`, `${before}.gz`].every(f => existsSync(f)) && readFileSync(before).equals(bytes)) {
+      copyFileSync(`${before}.br`, `${file}.br`);
+      copyFileSync(`${before}.gz`, `${file}.gz`);
+      continue;
+    }
     writeFileSync(`${file}.br`, brotliCompressSync(bytes, { params: {
       [constants.BROTLI_PARAM_QUALITY]: bytes.length < BestBelow ? constants.BROTLI_MAX_QUALITY : Quicker,
       [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
@@ -46,13 +54,14 @@ function serviceWorker(site) {
   return serviceWorkerSource(files, hash.digest('hex'));
 }
 
-// site: the folder being made; player: the prebuilt player's folder; title: the invitation's.
-export function finishSite({ site, player, title }) {
+// site: the folder being made; player: the prebuilt player's folder; title: the invitation's; earlier: the site
+// it replaces, if any.
+export function finishSite({ site, player, title, earlier }) {
   for (const [name, from] of Icons) copyFileSync(join(player, from), join(site, name));
   writeFileSync(join(site, 'manifest.webmanifest'), manifest(title));
   writeFileSync(join(site, 'service-worker.js'), serviceWorker(site));
   writeFileSync(join(site, '_headers'), Headers);
   writeFileSync(join(site, '.htaccess'), Htaccess);
   writeFileSync(join(site, 'nginx.conf'), Nginx);
-  precompress(site);
+  precompress(site, earlier);
 }

@@ -123,7 +123,7 @@ async function assemble({ data, out, url, tools }, work) {
       captions: readCaptions(readFileSync(captions, 'utf8')),
       site: text, sizes, image, url: address,
     }));
-    finishSite({ site, player, title: text.title || DefaultTitle });
+    finishSite({ site, player, title: text.title || DefaultTitle, earlier: existsSync(out) ? out : undefined });
     rmSync(out, { recursive: true, force: true });
     renameSync(site, out);
   } finally {
