@@ -24,6 +24,11 @@ self.addEventListener('fetch', event => {
   if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
   if (request.url.startsWith(Preview)) {
     const url = request.url.replace(/[?#].*$/, '');
+    // The preview's site is served from here: its own worker, which would keep it apart, is not given out.
+    if (url === `${Preview}service-worker.js`) {
+      event.respondWith(new Response('', { status: 404 }));
+      return;
+    }
     event.respondWith(caches.open(Previewed).then(cache => cache.match(url))
       .then(found => found ?? new Response('', { status: 404 })));
   } else {
