@@ -109,5 +109,7 @@ PY
 worst=$(paste <(ls "$work"/preview-*.png) "$work/starts" | while read -r png k; do
   compare -metric PSNR "$png" "$work/ref/$(printf %05d "$k").png" null: 2>&1 || true
   echo
-done | awk '{ v = ($1 == "inf" ? 99 : $1); s += v; if (NR == 1 || v < w) w = v } END { printf "worst frame %.1f dB, mean %.1f dB over %d pictures", w, s / NR, NR }')
+done | awk '$1 != "inf" { s += $1; n++; if (n == 1 || $1 < w) w = $1 }
+  END { if (n == 0) printf "every one of %d pictures exact", NR
+        else printf "worst frame %.1f dB, mean of the %d inexact %.1f dB, over %d pictures", w, n, s / n, NR }')
 echo "preview: $(awk -v b="$(stat -c %s "$work/preview.webp")" 'BEGIN { printf "%.2f MB", b / 1e6 }'), $worst"
