@@ -55,7 +55,7 @@ before(() => {
   const env = { ...process.env, PATH: `${stubs}:${prefix}/bin:/usr/bin:/bin` };
   const make = (...args) => execFileSync('lantern-make', args, { cwd: work, env, encoding: 'utf8' });
 
-  const folder = join(work, 'nasza impreza');
+  const folder = join(work, 'nasza impreza w Łodzi');
   make('--init', folder);
   changeLine(join(folder, 'text/invite.txt'), (_, k) => k === 4, Heading);
   let captions = 0;
