@@ -47,17 +47,19 @@ async function openStudio(device = { viewport: { width: 1280, height: 800 } }) {
 }
 
 // A file of the folder as the studio keeps it in IndexedDB, once a change has had time to be written.
-async function keptFile(page, path) {
+async function keptBytes(page, path) {
   await page.waitForTimeout(300);
-  return page.evaluate(path => new Promise((resolve, reject) => {
+  return Buffer.from(await page.evaluate(path => new Promise((resolve, reject) => {
     const open = indexedDB.open('lantern-studio');
     open.onsuccess = () => {
       const get = open.result.transaction('work').objectStore('work').get('current');
-      get.onsuccess = () => resolve(new TextDecoder().decode(get.result.files[path]));
+      get.onsuccess = () => resolve([...get.result.files[path]]);
       get.onerror = () => reject(get.error);
     };
-  }), path);
+  }), path));
 }
+
+const keptFile = async (page, path) => (await keptBytes(page, path)).toString('utf8');
 
 // What lantern-make says of a folder file, by the tool it runs for it; the folder's own path left out.
 function makersLines(path, contents, tool) {
@@ -217,7 +219,7 @@ test("a module checked with lantern-own-module's messages and summary: silent, c
   await close();
 });
 
-test("a folder's pictures with lantern-make's and lantern-pack's lines: a near miss, one too many, a wrong size, partly transparent pixels", async () => {
+test("a folder's pictures with lantern-make's and lantern-pack's lines (a near miss, one too many, a wrong size, partly transparent pixels), and a JPEG taken", async () => {
   const { page, errors, close } = await openStudio();
   const folder = join(work, 'pictures');
   cpSync(join(root, 'assets/text'), join(folder, 'text'), { recursive: true });
@@ -242,6 +244,19 @@ test("a folder's pictures with lantern-make's and lantern-pack's lines: a near m
     await page.waitForFunction(name => document.querySelector(`#picture-${name} .problems li`), name);
     assert.deepEqual(await page.$$eval(`#picture-${name} .problems li`, items => items.map(i => i.textContent)), expected);
   }
+  // A JPEG of the right size, made by the browser: taken at once, kept as a PNG, packed.
+  const jpeg = Buffer.from(await page.evaluate(async () => {
+    const canvas = new OffscreenCanvas(320, 173);
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#3060a0';
+    context.fillRect(0, 0, 320, 173);
+    return [...new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg' })).arrayBuffer())];
+  }));
+  await page.setInputFiles('#picture-PHT5 input[type=file]', { name: 'zdjęcie.jpg', mimeType: 'image/jpeg', buffer: jpeg });
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('PHT5'));
+  assert.equal(await page.$('#fit-dialog[open]'), null);
+  assert.ok((await page.textContent('#picture-PHT5 .packed')).includes('kB'));
+  assert.ok((await keptBytes(page, 'gfx/PHT5.png')).subarray(0, 8).equals(Buffer.from('\x89PNG\r\n\x1a\n', 'latin1')));
   assert.deepEqual(errors, []);
   await close();
 });
