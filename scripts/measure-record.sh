@@ -59,6 +59,8 @@ report() {
   seek=$(node scripts/measure-seek.mjs "$film")
   loud=$(ffmpeg -nostats -i "$film" -af ebur128=peak=true -f null - 2>&1 |
     awk '/^ +I:/ { i = $2 } /^ +Peak:/ { p = $2 } END { printf "%s LUFS, true peak %s dBTP", i, p }')
+  loud="$loud; sound $(ffprobe -v error -select_streams a -show_entries packet=size -of csv=p=0 "$film" |
+    awk -v f="$length" '{ b += $1 } END { printf "%.0f kbit/s", b * 8 / f / 1000 }')"
   awk -v l="$label" -v f="$length" -v w="$wall" -v c="$cpu" -v b="$bytes" 'BEGIN {
     printf "%-26s %.1f MB, %.2f MB a minute; %.1f s of film in %.1f s (%.1f s of CPU): %.1fx real time\n",
            l, b / 1e6, b / 1e6 / (f / 60), f, w, c, f / w }'

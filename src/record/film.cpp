@@ -486,6 +486,9 @@ struct FilmWriter::Parts {
         sound->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
         av_channel_layout_default(&sound->ch_layout, 2);
         sound->bit_rate = opus ? OpusBitRate : AacBitRate;
+        // Opus's own variable rate took 161 kbit/s for the music; held near the rate asked, as the AAC is.
+        if (opus && !check(av_opt_set(sound->priv_data, "vbr", "constrained", 0), "sound encoder option vbr"))
+            return false;
         sound->time_base = AVRational{1, SoundRate};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (!check(avcodec_open2(sound, codec, nullptr), "cannot start the sound encoder")) return false;

@@ -54,6 +54,9 @@ webm_changes=$(uniq "$work/webm.md5" | wc -l)
 [ "$webm_changes" -eq "$show_changes" ] || fail "the WebM's picture changes $webm_changes times, the show's with its card $show_changes"
 [ "$(ffprobe -v error -select_streams v -show_entries stream=start_time -of csv=p=0 "$work/film.webm")" = 0.000000 ] ||
   fail "the WebM's picture does not start at 0"
+opus=$(ffprobe -v error -select_streams a -show_entries packet=size -of csv=p=0 "$work/film.webm" |
+  awk -v f=$film_frames '{ b += $1 } END { printf "%.0f", b * 8 / (f / 60) / 1000 }')
+[ "$opus" -ge 100 ] && [ "$opus" -le 140 ] || fail "the WebM's sound takes $opus kbit/s, want about 128"
 chapters=$(ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$work/film.mp4" | paste -sd';')
 want="0.000000,Wczytywanie;$(awk -v f=$music_frame 'BEGIN { printf "%.6f", f / 60 }'),Zaproszenie 1/12"
 want="$want;$(awk -v f=$((119 + pause)) 'BEGIN { printf "%.6f", f / 60 }'),Dojazd 1/9"
