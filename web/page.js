@@ -158,10 +158,10 @@ canvas.addEventListener('contextrestored', () => {
   if (screen && picture?.data.length) screen.putImageData(picture, 0, 0);
 });
 
-// Only rows firstRow to endRow (not included) changed; the rest of the canvas stays as it is.
-function show(memory, address, width, height, firstRow, endRow, still) {
+// Only the rectangle at (left, top) changed; the rest of the canvas stays as it is.
+function show(memory, address, width, height, left, top, changedWidth, changedHeight, still) {
   if (!screen) return;
-  screen.putImageData(pictureAt(memory, address, width, height, still), 0, 0, 0, firstRow, width, endRow - firstRow);
+  screen.putImageData(pictureAt(memory, address, width, height, still), 0, 0, left, top, changedWidth, changedHeight);
   if (!still) countShowFrame();
 }
 

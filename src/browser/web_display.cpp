@@ -14,8 +14,9 @@
 // the program's memory, which the page's canvas reads without a copy of its own.
 EM_JS(int, pageOpenScreen, (int width, int height), { return Module.page.openScreen(width, height) ? 1 : 0; });
 EM_JS(void, pageSetTitle, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
-EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int firstRow, int endRow, int still),
-      { Module.page.show(HEAPU8.buffer, rgba, width, height, firstRow, endRow, still != 0); });
+EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int left, int top, int right, int bottom,
+                       int still),
+      { Module.page.show(HEAPU8.buffer, rgba, width, height, left, top, right - left, bottom - top, still != 0); });
 EM_JS(void, pageShowUnchanged, (), { Module.page.showUnchanged(); });
 EM_JS(void, pageCloseScreen, (), { Module.page.closeScreen(); });
 EM_ASYNC_JS(void, pageNextShowFrame, (), { await Module.page.nextShowFrame(); });
@@ -43,12 +44,35 @@ void expand(const Rgb565* pixels, size_t from, size_t to, std::uint32_t* rgba) {
     for (size_t i = from; i < to; ++i) rgba[i] = table[pixels[i]];
 }
 
+// Columns [left, right) of the rows [first, end) whose expanded pixels differ from those in rgba, which is what
+// the canvas holds; rgba is brought up to date on the way. Empty (left == right) when nothing differs.
+struct ColumnSpan {
+    int left;
+    int right;
+};
+ColumnSpan expandChanged(const Rgb565* pixels, int width, RowSpan rows, std::uint32_t* rgba) {
+    const auto& table = rgbaTable();
+    ColumnSpan span{width, 0};
+    for (int y = rows.first; y < rows.end; ++y) {
+        const Rgb565* from = pixels + static_cast<size_t>(y) * width;
+        std::uint32_t* to = rgba + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t word = table[from[x]];
+            if (word == to[x]) continue;
+            to[x] = word;
+            span.left = std::min(span.left, x);
+            span.right = std::max(span.right, x + 1);
+        }
+    }
+    return span.left < span.right ? span : ColumnSpan{0, 0};
+}
+
 }  // namespace
 
 void showStill(const Rgb565* pixels, int width, int height) {
     std::vector<std::uint32_t> rgba(static_cast<size_t>(width) * height);
     expand(pixels, 0, rgba.size(), rgba.data());
-    pageShow(rgba.data(), width, height, 0, height, 1);
+    pageShow(rgba.data(), width, height, 0, 0, width, height, 1);
 }
 
 bool WebDisplay::open(int width, int height) { return pageOpenScreen(width, height) != 0; }
@@ -79,17 +103,23 @@ void WebDisplay::presentDrawn(const Rgb565* pixels, int width, int height, const
 }
 
 // A frame equal to the one on the canvas is counted, not drawn again; of a changed one, only the rows from its
-// first to its last change are expanded and drawn.
+// first to its last change are expanded, and only the rectangle of them from the first changed column to the
+// last is drawn. The first frame of a screen (or one of a new size) is drawn whole.
 void WebDisplay::show(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     if (!onCanvas_.replace(pixels, width, height, record)) {
         pageShowUnchanged();
         return;
     }
     const RowSpan rows = onCanvas_.changedRows();
-    const auto row = [width](int y) { return static_cast<size_t>(y) * width; };
-    rgba_.resize(row(height));
-    expand(pixels, row(rows.first), row(rows.end), rgba_.data());
-    pageShow(rgba_.data(), width, height, rows.first, rows.end, 0);
+    const size_t size = static_cast<size_t>(width) * height;
+    if (rgba_.size() != size) {
+        rgba_.resize(size);
+        expand(pixels, 0, size, rgba_.data());
+        pageShow(rgba_.data(), width, height, 0, 0, width, height, 0);
+        return;
+    }
+    const ColumnSpan columns = expandChanged(pixels, width, rows, rgba_.data());
+    pageShow(rgba_.data(), width, height, columns.left, rows.first, columns.right, rows.end, 0);
 }
 
 void WebDisplay::close() {
