@@ -133,7 +133,7 @@ void startPlatform() {
 }
 
 void quitPlatform() {
-    SDL_Quit();
+    if (!x11ConnectionLost()) SDL_Quit();
 }
 
 bool SdlDisplay::open(int width, int height) {
@@ -366,6 +366,6 @@ void SdlDisplay::destroyWindow() {
 void SdlDisplay::close() {
     destroyWindow();
     shown_ = false;
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoStarted_ && !x11ConnectionLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }

@@ -103,7 +103,10 @@ int onX11Error(Display* display, XErrorEvent* error) {
 // The connection to the X server is gone (the server dropped the client, as a desktop's force quit may). Xlib's
 // default ends the process; returning instead leaves a display that answers no more, and the show ends as on
 // closing the window, the window counted as lost with it.
+bool connectionLost = false;
+
 void onConnectionLost(Display*, void*) {
+    connectionLost = true;
     watchedWindowLost = true;
     requestClose();
 }
@@ -162,6 +165,14 @@ void destroyWindowOnX11(SDL_Window* window) {
     watchX11WindowLoss(nullptr);
 #else
     SDL_DestroyWindow(window);
+#endif
+}
+
+bool x11ConnectionLost() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return connectionLost;
+#else
+    return false;
 #endif
 }
 

@@ -22,6 +22,11 @@ bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& wi
 // Set once the window is made, and again before it is destroyed; nothing where the window is not an X11 one.
 void watchX11WindowLoss(SDL_Window* window);
 
+// Whether the connection to the X server was lost (see watchX11WindowLoss). SDL's video must then be left open:
+// closing it talks to the server, and a second connection of SDL's, lost too when the server went, would meet
+// Xlib's default answer, the end of the process.
+bool x11ConnectionLost();
+
 // SDL_DestroyWindow, made safe for a window destroyed from outside: SDL's wait for its unmapping (which X sent
 // long ago, or never) would never end, and the errors about it would reach Xlib's default handler.
 void destroyWindowOnX11(SDL_Window* window);

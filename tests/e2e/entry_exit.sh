@@ -111,4 +111,10 @@ PY
     expect_credits "SIG$sig after $ms ms"
   done
 done
+# The X server itself going away: every connection lost, the end as on Esc all the same.
+start_lantern
+wait_for_window 1.0
+stop_xvfb
+wait_lantern
+expect_credits "the X server gone"
 echo "entry and exit: ok"
