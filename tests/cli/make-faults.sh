@@ -107,6 +107,10 @@ $stopped"
 check "two modules" 1 "@/music: error: 2 modules (a.mod b.it): keep one
 $refused"
 
+# The stills are those asked for: one of another page made before would show an older text.
+check "another page's still" 0 "" --page 2
+[ -f "$inv/out/stills/page-2.png" ] && [ ! -e "$inv/out/stills/page-1.png" ] || fail "stills: $(ls "$inv/out/stills")"
+
 # Usage errors: exit 2, one line.
 check "conflicting options" 2 "lantern-make: --show and --watch exclude each other" --show --watch
 check "a page out of range" 2 "lantern-make: --page takes 1 to 12, not '99999999999999999999'" --page 99999999999999999999
