@@ -332,7 +332,7 @@ async function renderPictureSlot(picture) {
   img.src = work.files[path] ? URL.createObjectURL(new Blob([work.files[path]], { type: 'image/png' })) : '';
   const result = await packPicture(picture);
   item.querySelector('.packed').textContent = result.output
-    ? `spakowany: ${kilobytes(result.output.length)} · packed: ${kilobytes(result.output.length)}` : '';
+    ? `spakowany · packed: ${kilobytes(result.output.length)}` : '';
   const list = item.querySelector('.problems');
   list.innerHTML = '';
   for (const p of result.problems) list.append(problemItem(p));
@@ -353,6 +353,8 @@ function renderPictures() {
     item.id = `picture-${picture.name}`;
     const heading = Object.assign(document.createElement('h2'), { textContent: `${picture.name} · ${picture.width}×${picture.height}` });
     const img = Object.assign(document.createElement('img'), { alt: `${picture.name} (${picture.width}×${picture.height})` });
+    // a small picture at a whole scale, its pixels sharp
+    img.style.width = `${picture.width * Math.max(1, Math.floor(Math.min(320 / picture.width, 120 / picture.height)))}px`;
     const chooser = document.createElement('label');
     chooser.className = 'button';
     const file = Object.assign(document.createElement('input'), { type: 'file', accept: 'image/png,image/jpeg' });
