@@ -71,6 +71,10 @@ function makersLines(path, contents, tool) {
   return run.stderr.split('\n').filter(Boolean).map(line => line.replace(`${folder}/`, ''));
 }
 
+// The sample's pictures into a folder's gfx/, without their painter's sources.
+const copySamplePictures = folder => cpSync(join(root, 'assets/gfx'), join(folder, 'gfx'),
+  { recursive: true, filter: f => !/\.(cpp|h|cmake|md)$/.test(f) });
+
 // The files of a folder, by their paths inside it, in order.
 const filesOf = folder => readdirSync(folder, { recursive: true, withFileTypes: true }).filter(e => e.isFile())
   .map(e => relative(folder, join(e.parentPath ?? e.path, e.name))).sort();
@@ -152,7 +156,8 @@ test("the captions' mistakes with lantern-pack's messages, beside the caption th
     const expected = makersLines('text/captions.txt', edited.join('\n'), ['lantern-pack', '--captions']);
     assert.ok(expected.some(line => line.includes(': error: ')), name);
     assert.deepEqual(await page.$$eval('#caption-problems li', items => items.map(i => i.textContent)), expected, name);
-    assert.equal(await page.textContent(`#caption-note-${n}`), expected.map(e => e.replace(/^[^:]*:\d+:/, '')).join(' · '));
+    assert.equal(await page.textContent(`#caption-note-${n}`),
+      expected.map(e => e.replace(/^[^:]*:\d+:/, '')).join(' · '));
     assert.equal(await keptFile(page, 'text/captions.txt'), edited.join('\n'), `${name}: the line written`);
     await page.fill(`#captions li:nth-child(${n}) input[aria-label="Podpis ${n}: ${Object.keys(fields)[0]}"]`,
       lines[captionLine(n)].match(/^(\d+),(\d+)/)[Object.keys(fields)[0] === 'x' ? 1 : 2]);
@@ -162,7 +167,7 @@ test("the captions' mistakes with lantern-pack's messages, beside the caption th
   // A folder with a tenth caption, chosen as a folder: the tenth is shown with its error, and can go.
   const folder = join(work, 'ten-captions');
   cpSync(join(root, 'assets/text'), join(folder, 'text'), { recursive: true });
-  cpSync(join(root, 'assets/gfx'), join(folder, 'gfx'), { recursive: true, filter: f => !/\.(cpp|h|cmake|md)$/.test(f) });
+  copySamplePictures(folder);
   const ten = `${sample}| Dziesiąty podpis\n`;
   writeFileSync(join(folder, 'text/captions.txt'), ten);
   await page.setInputFiles('#open-folder', folder);
@@ -193,7 +198,7 @@ function quietModule() {
   return Buffer.concat([head, Buffer.alloc(256), pattern]);
 }
 
-test("a module checked with lantern-own-module's messages and summary: silent, cut inside its samples, whole", async () => {
+test("a module with lantern-own-module's lines and summary: silent, cut inside its samples, whole", async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-music');
   const module = readFileSync(join(build, 'DATA/MUSIC/LANTERN_.XM'));
@@ -219,11 +224,12 @@ test("a module checked with lantern-own-module's messages and summary: silent, c
   await close();
 });
 
-test("a folder's pictures with lantern-make's and lantern-pack's lines (a near miss, one too many, a wrong size, partly transparent pixels), and a JPEG taken", async () => {
+// A near miss, one too many, a wrong size, partly transparent pixels; then a JPEG.
+test("a folder's pictures with lantern-make's and lantern-pack's lines, and a JPEG taken", async () => {
   const { page, errors, close } = await openStudio();
   const folder = join(work, 'pictures');
   cpSync(join(root, 'assets/text'), join(folder, 'text'), { recursive: true });
-  cpSync(join(root, 'assets/gfx'), join(folder, 'gfx'), { recursive: true, filter: f => !/\.(cpp|h|cmake|md)$/.test(f) });
+  copySamplePictures(folder);
   writeFileSync(join(folder, 'gfx/PHT2.png'), gradientPng(400, 300));
   writeFileSync(join(folder, 'gfx/PHT3.png'), gradientPng(320, 173, true));
   renameSync(join(folder, 'gfx/PHT4.png'), join(folder, 'gfx/pht4.png'));
@@ -242,7 +248,8 @@ test("a folder's pictures with lantern-make's and lantern-pack's lines (a near m
       join(work, 'out.pak')], { cwd: folder, encoding: 'utf8' }).stderr.split('\n').filter(Boolean);
     assert.ok(expected.length > 0, name);
     await page.waitForFunction(name => document.querySelector(`#picture-${name} .problems li`), name);
-    assert.deepEqual(await page.$$eval(`#picture-${name} .problems li`, items => items.map(i => i.textContent)), expected);
+    assert.deepEqual(await page.$$eval(`#picture-${name} .problems li`, items => items.map(i => i.textContent)),
+      expected);
   }
   // A JPEG of the right size, made by the browser: taken at once, kept as a PNG, packed.
   const jpeg = Buffer.from(await page.evaluate(async () => {
@@ -252,7 +259,8 @@ test("a folder's pictures with lantern-make's and lantern-pack's lines (a near m
     context.fillRect(0, 0, 320, 173);
     return [...new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg' })).arrayBuffer())];
   }));
-  await page.setInputFiles('#picture-PHT5 input[type=file]', { name: 'zdjęcie.jpg', mimeType: 'image/jpeg', buffer: jpeg });
+  await page.setInputFiles('#picture-PHT5 input[type=file]',
+    { name: 'zdjęcie.jpg', mimeType: 'image/jpeg', buffer: jpeg });
   await page.waitForFunction(() => document.getElementById('status').textContent.includes('PHT5'));
   assert.equal(await page.$('#fit-dialog[open]'), null);
   assert.ok((await page.textContent('#picture-PHT5 .packed')).includes('kB'));
@@ -261,7 +269,7 @@ test("a folder's pictures with lantern-make's and lantern-pack's lines (a near m
   await close();
 });
 
-test("the sample's DATA made in the page is the build's, file for file; the folder's zip and an old DATA open again", async () => {
+test("the sample's DATA made in the page is the build's; the folder's zip and an old DATA open again", async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-export');
   const data = await exported(page, '#export-data');
@@ -350,7 +358,8 @@ const atFrame = (page, frame) => page.evaluate(frame => new Promise(done => {
 
 // Rows of the picture but the band of the tour's arrows, which pulse.
 const ArrowBand = { y: 206, end: 215 };
-const withoutArrows = rgb => Buffer.concat([rgb.subarray(0, ArrowBand.y * 640 * 3), rgb.subarray(ArrowBand.end * 640 * 3)]);
+const withoutArrows = rgb =>
+  Buffer.concat([rgb.subarray(0, ArrowBand.y * 640 * 3), rgb.subarray(ArrowBand.end * 640 * 3)]);
 
 // A PNG of the given size, a diagonal gradient; with alpha, its left half partly transparent.
 function gradientPng(width, height, alpha = false) {
@@ -395,7 +404,8 @@ function unpackData(bytes, into) {
   }
 }
 
-test('an invitation made through the studio alone: its site shows the new page, caption, photo and title, and is lantern-make\'s', async () => {
+// Its site shows the new page, caption, photo and title, and is lantern-make's.
+test('an invitation made through the studio alone', async () => {
   const { page, errors, close } = await openStudio();
   const line = 'Nowa linia z przeglądarki!';
   await page.click('#page-text');
@@ -457,7 +467,8 @@ test('an invitation made through the studio alone: its site shows the new page, 
     await visitor.keyboard.press('ArrowRight');
   }
   await atFrame(visitor, 340);
-  assert.ok(withoutArrows((await snapshot(visitor)).rgb).equals(withoutArrows(captured(340))), 'photo 4 and its new caption');
+  assert.ok(withoutArrows((await snapshot(visitor)).rgb).equals(withoutArrows(captured(340))),
+    'photo 4 and its new caption');
   await context.close();
   await served.close();
 

@@ -83,9 +83,10 @@ std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t>& raw) {
     for (std::size_t at = 0; at < raw.size() || at == 0;) {
         const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
         const bool last = at + n == raw.size();
-        out.insert(out.end(), {static_cast<std::uint8_t>(last), static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                               static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
-        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        const auto byte = [](std::size_t v) { return static_cast<std::uint8_t>(v); };
+        out.insert(out.end(), {byte(last), byte(n), byte(n >> 8), byte(~n), byte(~n >> 8)});
+        const auto from = raw.begin() + static_cast<std::ptrdiff_t>(at);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(n));
         at += n;
         if (last) break;
     }

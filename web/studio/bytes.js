@@ -12,13 +12,12 @@ export function crc32(bytes, crc = 0) {
 }
 
 // format: 'deflate' (zlib, as PNG holds it) or 'deflate-raw' (as zip holds it).
-export async function compress(bytes, format) {
-  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream(format))).arrayBuffer());
+async function through(bytes, stream) {
+  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
 }
 
-export async function decompress(bytes, format) {
-  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format))).arrayBuffer());
-}
+export const compress = (bytes, format) => through(bytes, new CompressionStream(format));
+export const decompress = (bytes, format) => through(bytes, new DecompressionStream(format));
 
 export function concat(parts) {
   const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));

@@ -35,7 +35,8 @@ std::string readFile(const char* path) {
 void writeFile(const std::string& path, const std::string& bytes) {
     const std::filesystem::path file(path);
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs a tool as lantern-make's build runs it: `args` one a line, OUT standing for the file it writes; the file

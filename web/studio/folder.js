@@ -85,11 +85,13 @@ export function nearMiss(name, candidates) {
   let best = '', bestDistance = 3;
   for (const candidate of candidates) {
     const b = candidate.toLowerCase();
-    const d = Array.from({ length: a.length + 1 }, (_, i) => Array.from({ length: b.length + 1 }, (_, j) => (i === 0 ? j : j === 0 ? i : 0)));
+    const d = Array.from({ length: a.length + 1 },
+      (_, i) => Array.from({ length: b.length + 1 }, (_, j) => (i === 0 ? j : j === 0 ? i : 0)));
     for (let i = 1; i <= a.length; ++i) {
       for (let j = 1; j <= b.length; ++j) {
         d[i][j] = Math.min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] !== b[j - 1]));
-        if (i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) d[i][j] = Math.min(d[i][j], d[i - 2][j - 2] + 1);
+        if (i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1])
+          d[i][j] = Math.min(d[i][j], d[i - 2][j - 2] + 1);
       }
     }
     if (d[a.length][b.length] < bestDistance) {
@@ -106,9 +108,11 @@ export function folderProblems(paths, pictures) {
   const problems = [];
   const problem = (path, kind, text) => problems.push({ line: 0, column: 0, kind, text: `${path}: ${kind}: ${text}` });
   for (const file of [TextFile, CaptionsFile, CreditsFile])
-    if (!paths.includes(file)) problem(file, 'error', 'missing: the invitation needs it (lantern-make --init writes one)');
+    if (!paths.includes(file))
+      problem(file, 'error', 'missing: the invitation needs it (lantern-make --init writes one)');
   const wanted = new Set(pictures.map(name => `${name}.png`));
-  const inGfx = paths.filter(path => path.startsWith('gfx/') && !path.slice(4).includes('/')).map(path => path.slice(4)).sort();
+  const inGfx = paths.filter(path => path.startsWith('gfx/') && !path.slice(4).includes('/'))
+    .map(path => path.slice(4)).sort();
   const unused = inGfx.filter(name => !wanted.has(name)), missing = [];
   for (const name of wanted) {
     if (inGfx.includes(name)) continue;
@@ -121,6 +125,8 @@ export function folderProblems(paths, pictures) {
     }
   }
   for (const name of unused)
-    if (!missing.includes(name)) problem(`gfx/${name}`, 'warning', 'not a picture the invitation shows (the sample folder has them all); left out');
+    if (!missing.includes(name))
+      problem(`gfx/${name}`, 'warning',
+        'not a picture the invitation shows (the sample folder has them all); left out');
   return problems;
 }

@@ -39,8 +39,8 @@ function findLoop(lib, module, buffer, length) {
   lib._openmpt_module_set_repeat_count(module, -1);
   lib._openmpt_module_set_position_seconds(module, length > 1 ? length - 1 : 0);
   for (let k = 0; lib._openmpt_module_get_position_seconds(module) < length + 0.25; ++k)
-    if (k === Math.floor(10 * Rate / Frames) || lib._openmpt_module_read_interleaved_float_stereo(module, Rate, Frames, buffer) === 0)
-      return null;
+    if (k === Math.floor(10 * Rate / Frames) ||
+        lib._openmpt_module_read_interleaved_float_stereo(module, Rate, Frames, buffer) === 0) return null;
   return lib._openmpt_module_get_current_order(module);
 }
 
@@ -51,7 +51,8 @@ const minutes = s => `${Math.floor(s / 60)}:${(s - 60 * Math.floor(s / 60)).toFi
 export async function checkModule(path, bytes, askedFor) {
   library ??= await (await import('../chiptune3/libopenmpt.worklet.js')).default();
   const lib = library, problems = [];
-  const problem = text => ({ summary: null, problems: [...problems, { kind: 'error', text: `${path}: error: ${text}` }] });
+  const problem = text =>
+    ({ summary: null, problems: [...problems, { kind: 'error', text: `${path}: error: ${text}` }] });
   const data = lib._malloc(bytes.length), errorText = lib._malloc(4);
   lib.HEAPU8.set(bytes, data);
   lib.HEAPU32[errorText / 4] = 0;
@@ -65,8 +66,8 @@ export async function checkModule(path, bytes, askedFor) {
     for (const line of metadata(lib, module, 'warnings').split('\n').filter(Boolean))
       problems.push({ kind: 'warning', text: `${path}: warning: ${line}` });
     if (askedFor > bytes.length) {
-      problems.push({ kind: 'warning', text: `${path}: warning: cut inside its samples: the file is ${bytes.length} bytes, ` +
-        `its headers ask for ${askedFor} (the missing sound plays as silence)` });
+      problems.push({ kind: 'warning', text: `${path}: warning: cut inside its samples: the file is ` +
+        `${bytes.length} bytes, its headers ask for ${askedFor} (the missing sound plays as silence)` });
     }
     const length = lib._openmpt_module_get_duration_seconds(module);
     if (!(length > 0)) return problem('plays for no time at all');

@@ -36,7 +36,8 @@ export async function decodePicture(bytes, type = 'image/png') {
   try {
     const bitmap = await createImageBitmap(new Blob([bytes], { type }),
       { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-    const picture = { width: bitmap.width, height: bitmap.height, rgba: bitmapPixels(bitmap), reducedFrom16Bits: sixteenBits(bytes) };
+    const picture = { width: bitmap.width, height: bitmap.height, rgba: bitmapPixels(bitmap),
+      reducedFrom16Bits: sixteenBits(bytes) };
     bitmap.close();
     return picture;
   } catch {
@@ -47,7 +48,8 @@ export async function decodePicture(bytes, type = 'image/png') {
 // The picture drawn at width x height: 'scale' stretches it whole, 'crop' scales it to cover and cuts the middle.
 export function fitPicture(picture, width, height, how) {
   const source = new OffscreenCanvas(picture.width, picture.height);
-  source.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(picture.rgba), picture.width, picture.height), 0, 0);
+  const pixels = new ImageData(new Uint8ClampedArray(picture.rgba), picture.width, picture.height);
+  source.getContext('2d').putImageData(pixels, 0, 0);
   const target = new OffscreenCanvas(width, height);
   const context = target.getContext('2d');
   context.imageSmoothingQuality = 'high';
@@ -58,7 +60,8 @@ export function fitPicture(picture, width, height, how) {
     const w = width / scale, h = height / scale;
     context.drawImage(source, (picture.width - w) / 2, (picture.height - h) / 2, w, h, 0, 0, width, height);
   }
-  return { width, height, rgba: new Uint8Array(context.getImageData(0, 0, width, height).data.buffer), reducedFrom16Bits: false };
+  const rgba = new Uint8Array(context.getImageData(0, 0, width, height).data.buffer);
+  return { width, height, rgba, reducedFrom16Bits: false };
 }
 
 function chunk(type, data) {

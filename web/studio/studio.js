@@ -21,7 +21,8 @@ const $ = id => document.getElementById(id);
 let checks, pictureTable;
 let work = { files: {}, view: { tab: 'text', page: 0 } };
 
-const english = text => Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: text });
+const english = text =>
+  Object.assign(document.createElement('span'), { lang: 'en', className: 'en', textContent: text });
 
 function setStatus(polish, englishText) {
   $('status').innerHTML = '';
@@ -87,7 +88,8 @@ function renderPageButtons(pages, problems) {
     button.type = 'button';
     button.textContent = `${k + 1}`;
     const bad = problems.some(p => p.kind === 'error' && p.line > 0 && pageOfLine(pages, p.line) === k);
-    button.setAttribute('aria-label', `Strona ${k + 1}${bad ? ', z błędami' : ''} (page ${k + 1}${bad ? ', with errors' : ''})`);
+    button.setAttribute('aria-label',
+      `Strona ${k + 1}${bad ? ', z błędami' : ''} (page ${k + 1}${bad ? ', with errors' : ''})`);
     button.setAttribute('aria-pressed', String(k === work.view.page));
     button.classList.toggle('has-error', bad);
     button.addEventListener('click', () => openPage(k));
@@ -138,7 +140,8 @@ function selectLineColumn(lineIndex, column) {
   const lines = area.value.split('\n');
   let at = 0;
   for (let k = 0; k < lineIndex && k < lines.length; ++k) at += lines[k].length + 1;
-  at += Math.min(Array.from(lines[lineIndex] ?? '').slice(0, column - 1).join('').length, (lines[lineIndex] ?? '').length);
+  const line = lines[lineIndex] ?? '';
+  at += Array.from(line).slice(0, column - 1).join('').length;
   area.focus();
   area.setSelectionRange(at, at);
 }
@@ -293,7 +296,8 @@ $('site-description').addEventListener('input', writeSite);
 function renderSiteProblems() {
   const list = $('site-problems');
   list.innerHTML = '';
-  if (work.files[SiteFile]) for (const p of run('lantern-pack', ['--site'], SiteFile).problems) list.append(problemItem(p));
+  if (!work.files[SiteFile]) return;
+  for (const p of run('lantern-pack', ['--site'], SiteFile).problems) list.append(problemItem(p));
 }
 
 function renderSite() {
@@ -314,7 +318,8 @@ async function packPicture(picture) {
   const path = picturePath(picture.name), bytes = work.files[path];
   if (packed.get(path)?.bytes === bytes) return packed.get(path);
   const decoded = bytes && await decodePicture(bytes);
-  checks.setPicture(path, decoded?.width ?? 0, decoded?.height ?? 0, decoded?.rgba ?? new Uint8Array(), decoded?.reducedFrom16Bits ?? false);
+  checks.setPicture(path, decoded?.width ?? 0, decoded?.height ?? 0, decoded?.rgba ?? new Uint8Array(),
+    decoded?.reducedFrom16Bits ?? false);
   const key = picture.key ? ['--key', picture.key] : [];
   const result = bytes ? run('lantern-pack', ['--quiet', '--size', `${picture.width}x${picture.height}`, ...key], path)
     : { output: null, problems: [] };
@@ -351,10 +356,12 @@ function renderPictures() {
   for (const picture of pictureTable) {
     const item = document.createElement('li');
     item.id = `picture-${picture.name}`;
-    const heading = Object.assign(document.createElement('h2'), { textContent: `${picture.name} · ${picture.width}×${picture.height}` });
-    const img = Object.assign(document.createElement('img'), { alt: `${picture.name} (${picture.width}×${picture.height})` });
+    const size = `${picture.width}×${picture.height}`;
+    const heading = Object.assign(document.createElement('h2'), { textContent: `${picture.name} · ${size}` });
+    const img = Object.assign(document.createElement('img'), { alt: `${picture.name} (${size})` });
     // a small picture at a whole scale, its pixels sharp
-    img.style.width = `${picture.width * Math.max(1, Math.floor(Math.min(320 / picture.width, 120 / picture.height)))}px`;
+    const scale = Math.max(1, Math.floor(Math.min(320 / picture.width, 120 / picture.height)));
+    img.style.width = `${picture.width * scale}px`;
     const chooser = document.createElement('label');
     chooser.className = 'button';
     const file = Object.assign(document.createElement('input'), { type: 'file', accept: 'image/png,image/jpeg' });
@@ -412,8 +419,11 @@ async function offerPicture(picture, file) {
   if (decoded.width === picture.width && decoded.height === picture.height)
     return takePicture(picture, decoded, isPng ? bytes : undefined);
   const dialog = $('fit-dialog');
-  $('fit-heading').textContent = `${file.name}: ${decoded.width}×${decoded.height}, ${picture.name} ma ${picture.width}×${picture.height} · ${picture.name} is ${picture.width}×${picture.height}`;
-  const fits = { scale: fitPicture(decoded, picture.width, picture.height, 'scale'), crop: fitPicture(decoded, picture.width, picture.height, 'crop') };
+  const size = `${picture.width}×${picture.height}`;
+  $('fit-heading').textContent =
+    `${file.name}: ${decoded.width}×${decoded.height}, ${picture.name} ma ${size} · ${picture.name} is ${size}`;
+  const fit = how => fitPicture(decoded, picture.width, picture.height, how);
+  const fits = { scale: fit('scale'), crop: fit('crop') };
   showOnCanvas($('fit-scale'), fits.scale);
   showOnCanvas($('fit-crop'), fits.crop);
   $('fit-scale').setAttribute('aria-label', `${file.name}, przeskalowany (scaled)`);
@@ -442,7 +452,8 @@ async function renderMusic() {
     text: `${path}: warning: not a module libopenmpt plays (.xm, .mod, .s3m, .it, ...); left out` }));
   let summary = '';
   if (modules.length > 1) {
-    problems.push({ kind: 'error', text: `music: error: ${modules.length} modules (${modules.map(m => m.slice(6)).sort().join(' ')}): keep one` });
+    const names = modules.map(m => m.slice(6)).sort().join(' ');
+    problems.push({ kind: 'error', text: `music: error: ${modules.length} modules (${names}): keep one` });
   } else if (modules.length === 1) {
     const bytes = work.files[modules[0]];
     const result = await checkModule(modules[0], bytes, checks.moduleSize(bytes));
@@ -469,7 +480,10 @@ $('music-file').addEventListener('change', event => {
   if (event.target.files[0]) takeModule(event.target.files[0]);
   event.target.value = '';
 });
-$('music-drop').addEventListener('dragover', event => { event.preventDefault(); $('music-drop').classList.add('dropping'); });
+$('music-drop').addEventListener('dragover', event => {
+  event.preventDefault();
+  $('music-drop').classList.add('dropping');
+});
 $('music-drop').addEventListener('dragleave', () => $('music-drop').classList.remove('dropping'));
 $('music-drop').addEventListener('drop', event => {
   $('music-drop').classList.remove('dropping');
@@ -561,7 +575,8 @@ const MainPageFrame = 150;  // the main page settled, page 1 open: the link's pi
 
 // The text's pages as the site shows them: INVITE.PAK unpacked by lantern-unpack --text.
 function sitePages(data) {
-  const result = checks.runTool('lantern-unpack', '--text\nDATA/INVITE.PAK\nOUT', 'DATA/INVITE.PAK', data['DATA/INVITE.PAK']);
+  const pak = 'DATA/INVITE.PAK';
+  const result = checks.runTool('lantern-unpack', `--text\n${pak}\nOUT`, pak, data[pak]);
   return textOf(result.output).split('\f');
 }
 
@@ -603,7 +618,8 @@ function untilReady(run) {
 
 function tapKey(code) {
   const body = previewFrame().contentDocument.body;
-  for (const type of ['keydown', 'keyup']) body.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true }));
+  for (const type of ['keydown', 'keyup'])
+    body.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true }));
 }
 
 // The site of the folder as it is now: { problems, site } (no site when DATA has errors; they are listed).
@@ -612,7 +628,8 @@ async function siteNow(preview = null) {
   const list = $('preview-problems');
   list.innerHTML = '';
   for (const p of data.problems.filter(p => p.kind === 'error')) list.append(problemItem(p));
-  return { problems: data.problems, site: data.files && await makeSite({ data: data.files, pages: sitePages(data.files), preview }) };
+  const site = data.files && await makeSite({ data: data.files, pages: sitePages(data.files), preview });
+  return { problems: data.problems, site };
 }
 
 // The site in the preview's cache; a file the last preview had already is left as it is.
@@ -652,7 +669,8 @@ async function startPreview(target, { fromStart = false } = {}) {
     return;
   }
   previewFrame().contentDocument.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
-  $('preview-state').textContent = target.photo ? `Zdjęcie ${target.photo} · photo ${target.photo}` : `Strona ${target.page ?? 1} · page ${target.page ?? 1}`;
+  $('preview-state').textContent = target.photo ? `Zdjęcie ${target.photo} · photo ${target.photo}`
+    : `Strona ${target.page ?? 1} · page ${target.page ?? 1}`;
   for (const key of keysFor(target)) {
     if (!await untilFrame(key.frame, run)) return;
     tapKey(key.code);
@@ -761,6 +779,15 @@ async function startFromSample() {
   setStatus('Przykładowe zaproszenie.', 'The sample invitation.');
 }
 
+// The maker's work is now these files, on the tab open before, kept at once.
+async function openWork(files, polish, english) {
+  work = { files, view: { tab: work.view.tab, page: 0 } };
+  renderAll();
+  await saveWork(work);
+  const count = Object.keys(files).length;
+  setStatus(`${polish} (${count} plików).`, `${english} (${count} files).`);
+}
+
 // Files of a dropped or chosen folder, by their path inside it; its out/ (what lantern-make made) is left out.
 async function startFromFiles(entries) {
   const files = {};
@@ -772,10 +799,7 @@ async function startFromFiles(entries) {
     setStatus(`W folderze nie ma ${TextFile}.`, `The folder has no ${TextFile}.`);
     return;
   }
-  work = { files, view: { tab: work.view.tab, page: 0 } };
-  renderAll();
-  await saveWork(work);
-  setStatus(`Otwarto folder (${Object.keys(files).length} plików).`, `Folder opened (${Object.keys(files).length} files).`);
+  await openWork(files, 'Otwarto folder', 'Folder opened');
 }
 
 // A zip of an invitation folder (the studio's or lantern-make's): its files, under one top folder or none.
@@ -787,7 +811,8 @@ $('open-zip').addEventListener('change', async event => {
     const files = await readZip(new Uint8Array(await file.arrayBuffer()));
     const top = Object.keys(files).every(path => path.split('/')[0] === Object.keys(files)[0]?.split('/')[0]) &&
       !files[TextFile] ? `${Object.keys(files)[0].split('/')[0]}/` : '';
-    await startFromFiles(Object.entries(files).map(([path, bytes]) => ({ path: path.slice(top.length), file: new Blob([bytes]) })));
+    await startFromFiles(Object.entries(files)
+      .map(([path, bytes]) => ({ path: path.slice(top.length), file: new Blob([bytes]) })));
   } catch (error) {
     setStatus(`${file.name}: nie da się go otworzyć.`, `${file.name}: cannot be opened (${error.message}).`);
   }
@@ -822,10 +847,7 @@ async function startFromData(entries) {
     setStatus('W tym folderze nie ma INVITE.PAK.', 'The folder has no INVITE.PAK: not a DATA folder.');
     return;
   }
-  work = { files, view: { tab: work.view.tab, page: 0 } };
-  renderAll();
-  await saveWork(work);
-  setStatus(`Rozpakowano DATA (${Object.keys(files).length} plików).`, `DATA unpacked (${Object.keys(files).length} files).`);
+  await openWork(files, 'Rozpakowano DATA', 'DATA unpacked');
   showExportProblems(problems);
 }
 
@@ -843,7 +865,12 @@ $('open-folder').addEventListener('change', event => {
 });
 
 function entryFiles(entry, prefix, out) {
-  if (entry.isFile) return new Promise(done => entry.file(file => { out.push({ path: prefix + entry.name, file }); done(); }, done));
+  if (entry.isFile) {
+    return new Promise(done => entry.file(file => {
+      out.push({ path: prefix + entry.name, file });
+      done();
+    }, done));
+  }
   const reader = entry.createReader();
   return new Promise(done => {
     const more = () => reader.readEntries(async batch => {
@@ -873,7 +900,8 @@ $('start-over').addEventListener('click', async () => {
 });
 
 async function start() {
-  await navigator.serviceWorker?.register('studio-sw.js').catch(error => console.warn('studio: no offline copy:', error));
+  await navigator.serviceWorker?.register('studio-sw.js')
+    .catch(error => console.warn('studio: no offline copy:', error));
   checks = await loadChecks({ locateFile: name => `studio/${name}` });
   pictureTable = checks.pictureTable();
   [composedMusic, moduleExtensions] = await Promise.all([
