@@ -63,7 +63,8 @@ build_player() {  # DIR
   rm -rf "$new"
   mkdir -p "$new/chiptune3"
   cp "$root/web/"{page.js,pacing.js,layout.js,touch.js,reading.js,index.html,lantern-data.js} \
-    "$root/web/"{site-page.mjs,site-files.mjs,lantern-site.mjs,finish-site.mjs,png.mjs} "$root/assets/icon/"lantern{,-32}.png \
+    "$root/web/"{site-page.mjs,site-files.mjs,lantern-site.mjs,finish-site.mjs,single-file.mjs,png.mjs} \
+    "$root/assets/icon/"lantern{,-32}.png \
     "$build/lantern.js" "$build/lantern.wasm" "$new/"
   # The captions the show has built in, for the page of a DATA without its own.
   cp "$host/DATA/CAPTIONS.TXT" "$new/captions.txt"

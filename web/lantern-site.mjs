@@ -12,6 +12,7 @@ import { basename, dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { finishSite, makeCard } from './finish-site.mjs';
+import { writeSingleFile } from './single-file.mjs';
 import { Counted, DefaultTitle, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage }
   from './site-page.mjs';
 
@@ -27,6 +28,7 @@ function options() {
   try {
     const { values } = parseArgs({ options: {
       data: { type: 'string' }, out: { type: 'string' }, url: { type: 'string' }, tools: { type: 'string' },
+      'single-file': { type: 'boolean' },
     } });
     for (const name of ['data', 'out', 'tools']) if (!values[name]) usage(`needs --${name}`);
     if (values.url && !/^https?:\/\/./.test(values.url)) usage(`--url ${values.url} is not an address (https://...)`);
@@ -93,7 +95,7 @@ async function preview(tools, data, work, site) {
   return true;
 }
 
-async function assemble({ data, out, url, tools }, work) {
+async function assemble({ data, out, url, tools, 'single-file': single }, work) {
   data = resolve(data);
   out = resolve(out);
   if (!existsSync(join(player, 'lantern.wasm')))
@@ -124,6 +126,7 @@ async function assemble({ data, out, url, tools }, work) {
       site: text, sizes, image, url: address,
     }));
     finishSite({ site, player, title: text.title || DefaultTitle, earlier: existsSync(out) ? out : undefined });
+    if (single) writeSingleFile(site);
     rmSync(out, { recursive: true, force: true });
     renameSync(site, out);
   } finally {

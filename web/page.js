@@ -175,8 +175,14 @@ function countShowFrame() {
 // whether anything is heard. Audio worklets run only on secure pages (https, or this machine's own address):
 // elsewhere, or without Web Audio, the show runs silently and the page says why.
 
+// The invitation as one file, opened from a disk: it holds its program and data itself (see embedded), and no
+// music player, since a page from a disk gets no audio worklet.
+const singleFile = document.querySelector('script[data-file]') !== null;
+
 let audio = null, analyser = null, volume = null, player = null;
-if (typeof AudioWorkletNode !== 'function' || !window.isSecureContext) {
+if (singleFile) {
+  tell('Bez muzyki: zaproszenie w jednym pliku gra bez dźwięku.', 'no music player in the single file');
+} else if (typeof AudioWorkletNode !== 'function' || !window.isSecureContext) {
   if (!window.isSecureContext) tell('Bez muzyki: ta strona nie jest bezpieczna (potrzebny jest adres https).',
     `no audio worklets on ${location.origin}: not a secure context`);
   else tell('Bez muzyki: ta przeglądarka nie odtwarza dźwięku.', 'no AudioWorkletNode in this browser');
@@ -466,9 +472,25 @@ function showProgress() {
   if (total > 0) loading.value = Math.min(got / total, 1);
 }
 
+// A file the page holds itself: its text, or its bytes; null when the page does not hold it.
+function embedded(name) {
+  const holder = document.querySelector(`script[data-file="${name}"]`);
+  if (!holder) return null;
+  if (holder.dataset.form === 'text') return holder.textContent;
+  const text = atob(holder.textContent), bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes.buffer;
+}
+
 async function fetchCounted(name) {
   const bytes = { got: 0, total: sizes[name] ?? 0 };
   received.set(name, bytes);
+  const held = embedded(name);
+  if (held) {
+    bytes.got = bytes.total = held.byteLength;
+    showProgress();
+    return held;
+  }
   const response = await fetch(name);
   if (!response.ok) throw new Error(`${response.url}: HTTP ${response.status} ${response.statusText}`);
   if (!bytes.total) bytes.total = Number(response.headers.get('content-length')) || 0;
@@ -493,6 +515,13 @@ async function fetchCounted(name) {
 function loadScript(name) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
+    const held = embedded(name);
+    if (held !== null) {  // runs as it goes in
+      script.textContent = held;
+      document.body.appendChild(script);
+      resolve();
+      return;
+    }
     script.src = name;
     script.async = false;  // the data package registers itself before the program starts
     script.onload = resolve;
@@ -553,7 +582,7 @@ window.addEventListener('error', event => {
 // Once everything is in, a worker keeps the site's files, so that the next visit plays without a network. It
 // asks for them after the page has them, from the browser's cache where the host lets it keep them.
 function keepForLater() {
-  if (!navigator.serviceWorker || !window.isSecureContext) return;
+  if (!navigator.serviceWorker || !window.isSecureContext || singleFile) return;
   navigator.serviceWorker.register('service-worker.js')
     .catch(error => console.warn(`lantern: no copy kept for visits without a network (${error.message})`));
 }

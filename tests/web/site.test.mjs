@@ -590,6 +590,36 @@ test('after one visit, with the network gone, a reload plays the show from the c
   }
 });
 
+test('the invitation as one file, opened from a disk: the loading screen, the pages turned by the keys', async () => {
+  const folder = join(work, 'one');
+  execFileSync(join(build, 'lantern-site'), ['--data', join(build, 'DATA'), '--out', folder, '--single-file'],
+    { stdio: 'ignore' });
+  const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
+  try {
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    page.on('request', request => request.url().startsWith('file:') || errors.push(`fetched ${request.url()}`));
+    await page.exposeFunction('reportViolation', line => errors.push(line));
+    await page.addInitScript(() => document.addEventListener('securitypolicyviolation',
+      event => window.reportViolation(`${event.violatedDirective} refused ${event.blockedURI}`)));
+    await page.goto(`file://${join(folder, 'invitation.html')}`);
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.equal(await page.textContent('#notice'), 'Bez muzyki: zaproszenie w jednym pliku gra bez dźwięku.');
+    await page.keyboard.press('Space');
+    await framesPass(page, { at: 5 });
+    const loading = await snapshot(page);
+    assert.ok(loading.frames <= 30 && loading.rgb.equals(captured(loading.frames).rgb), 'the loading screen');
+    await framesPass(page, { at: MainPageFrame });
+    await page.keyboard.press('ArrowRight');
+    await settled(page);
+    assertShows(await snapshot(page), captured(Page2Frame, 'touch'), 'page 2');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // A network namespace of the test's own with a 10.x address, where the page is no secure page; where one cannot
 // be made (no root), the page is told it is not secure.
 async function insecureSite(folder) {
