@@ -63,17 +63,21 @@ function captureState(frame) {
 const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const PhoneOnItsSide = { ...Phone, viewport: { width: 844, height: 390 } };
 
+// Counts in errors what the page throws and each breach of its Content-Security-Policy.
+async function watchErrors(page, errors) {
+  page.on('pageerror', error => errors.push(error.message));
+  await page.exposeFunction('reportViolation', line => errors.push(line));
+  await page.addInitScript(() => document.addEventListener('securitypolicyviolation',
+    event => window.reportViolation(`${event.violatedDirective} refused ${event.blockedURI}`)));
+}
+
 async function openSite(folder, { device = { viewport: { width: 1300, height: 1000 } }, server: given, setup } = {}) {
   const server = given ?? await serve(folder);
   const context = await browser.newContext(device);
   const page = await context.newPage();
   if (setup) await page.addInitScript(setup);
   const errors = [];
-  page.on('pageerror', error => errors.push(error.message));
-  // The page keeps its Content-Security-Policy: a violation is an error.
-  await page.exposeFunction('reportViolation', line => errors.push(line));
-  await page.addInitScript(() => document.addEventListener('securitypolicyviolation',
-    event => window.reportViolation(`${event.violatedDirective} refused ${event.blockedURI}`)));
+  await watchErrors(page, errors);
   // Everything comes from the site itself: no fetch from elsewhere.
   page.on('request', request => {
     const url = request.url();
@@ -598,11 +602,8 @@ test('the invitation as one file, opened from a disk: the loading screen, the pa
   try {
     const page = await context.newPage();
     const errors = [];
-    page.on('pageerror', error => errors.push(error.message));
+    await watchErrors(page, errors);
     page.on('request', request => request.url().startsWith('file:') || errors.push(`fetched ${request.url()}`));
-    await page.exposeFunction('reportViolation', line => errors.push(line));
-    await page.addInitScript(() => document.addEventListener('securitypolicyviolation',
-      event => window.reportViolation(`${event.violatedDirective} refused ${event.blockedURI}`)));
     await page.goto(`file://${join(folder, 'invitation.html')}`);
     await page.waitForSelector('#prompt:not([hidden])');
     assert.equal(await page.textContent('#notice'), 'Bez muzyki: zaproszenie w jednym pliku gra bez dźwięku.');
