@@ -264,7 +264,8 @@ for tool in pack unpack fontsheet caption-table credits own-module compose-music
   misused "$tool: an unknown option" new.out "--help" "$BIN/lantern-$tool" --no-such-option
 done
 # Help that standard output cannot take (a full disk): exit 1 and one line, in every tool.
-for tool in pack unpack fontsheet caption-table credits own-module compose-music measure-music capture; do
+for tool in pack unpack fontsheet caption-table credits own-module compose-music measure-music capture make site; do
+  [ -x "$BIN/lantern-$tool" ] || continue  # lantern-site comes with the browser's player
   status=0
   "$BIN/lantern-$tool" --help >/dev/full 2>err || status=$?
   [ "$status" = 1 ] && [ "$(wc -l <err)" = 1 ] || fail "$tool --help into a full disk: exit $status, $(cat err)"
