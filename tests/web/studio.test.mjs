@@ -269,6 +269,7 @@ test("a folder's pictures with lantern-make's and lantern-pack's lines, and a JP
   await close();
 });
 
+// 16-bit photos packed as lantern-pack packs them too.
 test("the sample's DATA made in the page is the build's; the folder's zip and an old DATA open again", async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-export');
@@ -297,6 +298,22 @@ test("the sample's DATA made in the page is the build's; the folder's zip and an
   const again = await exported(page, '#export-data');
   assert.deepEqual(Object.keys(again), Object.keys(data).filter(f => !f.endsWith('SITE.TXT')));
   for (const [path, bytes] of Object.entries(again)) assert.ok(bytes.equals(data[path]), `${path} from the old DATA`);
+
+  // Photos of 16 bits a channel, with and without alpha: packed as lantern-pack packs them.
+  const deep = join(work, 'deep');
+  cpSync(join(root, 'assets/text'), join(deep, 'text'), { recursive: true });
+  copySamplePictures(deep);
+  writeFileSync(join(deep, 'gfx/PHT6.png'), gradientPng(320, 173, false, 16));
+  writeFileSync(join(deep, 'gfx/PHT7.png'), gradientPng(320, 173, true, 16));
+  await page.setInputFiles('#open-folder', deep);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Otwarto'));
+  await page.click('#tab-export');
+  const packed = await exported(page, '#export-data');
+  for (const name of ['PHT6', 'PHT7']) {
+    execFileSync(join(build, 'lantern-pack'), ['--quiet', '--size', '320x173', join(deep, `gfx/${name}.png`),
+      join(deep, `${name}.PAK`)], { stdio: 'ignore' });
+    assert.ok(packed[`DATA/GFX/${name}.PAK`].equals(readFileSync(join(deep, `${name}.PAK`))), `${name}, 16 bits`);
+  }
   assert.deepEqual(errors, []);
   await close();
 });
@@ -361,13 +378,18 @@ const ArrowBand = { y: 206, end: 215 };
 const withoutArrows = rgb =>
   Buffer.concat([rgb.subarray(0, ArrowBand.y * 640 * 3), rgb.subarray(ArrowBand.end * 640 * 3)]);
 
-// A PNG of the given size, a diagonal gradient; with alpha, its left half partly transparent.
-function gradientPng(width, height, alpha = false) {
-  const channels = alpha ? 4 : 3, raw = Buffer.alloc(height * (1 + width * channels));
-  for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x)
-      raw.set([x * 255 / width, y * 255 / height, 128, x < width / 2 ? 100 : 255].slice(0, channels),
-        y * (1 + width * channels) + 1 + x * channels);
+// A PNG of the given size, a diagonal gradient; with alpha, its left half partly transparent; 8 or 16 bits a
+// channel (16: values that 8 bits cannot hold, so their rounding shows).
+function gradientPng(width, height, alpha = false, depth = 8) {
+  const channels = alpha ? 4 : 3, size = depth / 8, top = (1 << depth) - 1;
+  const stride = 1 + width * channels * size, raw = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const values = [x * top / width, y * top / height, ((x * 7 + y * 13) * 37) % top, x < width / 2 ? top / 3 : top];
+      values.slice(0, channels)
+        .forEach((v, c) => raw.writeUIntBE(Math.floor(v), y * stride + 1 + (x * channels + c) * size, size));
+    }
+  }
   const chunk = (type, data) => {
     const head = Buffer.alloc(8);
     head.writeUInt32BE(data.length);
@@ -379,7 +401,7 @@ function gradientPng(width, height, alpha = false) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width);
   header.writeUInt32BE(height, 4);
-  header.set([8, alpha ? 6 : 2, 0, 0, 0], 8);
+  header.set([depth, alpha ? 6 : 2, 0, 0, 0], 8);
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
     chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
