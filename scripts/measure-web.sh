@@ -7,15 +7,25 @@
 # thread (the music worklet's), and the work a frame (the show's code and its handoff to the canvas, beside the
 # reference's putImageData), with the show's figures as ratios to the reference's. Throttling spends CPU time
 # of its own on the throttled thread, so there the busy time is the figure to read. Then the time from the start
-# key to the first frame over fresh page loads.
+# key to the first frame over fresh page loads. Last, Lighthouse's scores (performance, accessibility, best
+# practices, SEO) and its largest contentful paint with its mobile and its desktop preset, the site served as the
+# README says a static host serves it; Lighthouse is installed on the first run in scripts/lighthouse (npm ci,
+# pinned by its package-lock.json), not by the build.
 # A measurement, not a test: it prints figures and fails only when it cannot measure.
 #
 #   scripts/measure-web.sh [SITE] [SECONDS]     (default build-web/site, 6 s a state)
 #   RATES=1,4,6 RUNS=7 scripts/measure-web.sh    throttling rates, and page loads for the start time
+#   LIGHTHOUSE=0 scripts/measure-web.sh          without Lighthouse
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/measure.bash"
 site=$(realpath "${1:-$root/build-web/site}")
 need_site "$site"
-exec node "$root/scripts/measure-web.mjs" "$site" "${2:-6}" "${RATES:-1,4,6}" "${RUNS:-7}"
+node "$root/scripts/measure-web.mjs" "$site" "${2:-6}" "${RATES:-1,4,6}" "${RUNS:-7}"
+[ "${LIGHTHOUSE:-1}" != 0 ] || exit 0
+lighthouse=$root/scripts/lighthouse
+if [ ! -x "$lighthouse/node_modules/.bin/lighthouse" ]; then
+  (cd "$lighthouse" && npm ci --no-audit --no-fund --loglevel=error) >&2 || fail "could not install Lighthouse (npm ci)"
+fi
+node "$root/scripts/measure-web-lighthouse.mjs" "$site"
