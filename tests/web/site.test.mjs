@@ -577,12 +577,21 @@ test('while the data is still coming: the start screen with a loading bar, and a
 test('after one visit, with the network gone, a reload plays the show from the copy the site keeps', async () => {
   const server = await serve(site);
   const { page, errors, close } = await openSite(site, { server });
+  const worker = () => page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL);
   try {
     await page.waitForSelector('#prompt:not([hidden])');
-    assert.match(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL),
-      /\/service-worker\.js$/);
+    assert.match(await worker(), /\/service-worker\.js$/);
+    // The studio published beside it keeps its own copy and leaves the invitation's worker its pages.
+    await page.goto(`${server.url}studio.html`);
+    await page.waitForSelector('body[data-ready]');
+    assert.match(await worker(), /\/studio-sw\.js$/);
+    await page.goto(server.url);
+    await page.waitForSelector('#prompt:not([hidden])');
+    assert.match(await worker(), /\/service-worker\.js$/);
     await server.close();
-    await page.reload();
+    await page.goto(`${server.url}studio.html`);
+    await page.waitForSelector('body[data-ready]');
+    await page.goto(server.url);
     await page.waitForSelector('#prompt:not([hidden])');
     await page.mouse.click(600, 500);
     await framesPass(page, { at: MainPageFrame });

@@ -900,7 +900,7 @@ $('start-over').addEventListener('click', async () => {
 });
 
 async function start() {
-  await navigator.serviceWorker?.register('studio-sw.js')
+  await navigator.serviceWorker?.register('studio-sw.js', { scope: 'studio' })
     .catch(error => console.warn('studio: no offline copy:', error));
   checks = await loadChecks({ locateFile: name => `studio/${name}` });
   pictureTable = checks.pictureTable();

@@ -1,7 +1,10 @@
 // The studio's service worker: its preview (a site made in the page, put in the cache under studio/preview/)
 // served to the preview's frame, and every file of the site kept as it comes, so the studio works offline once
 // it has been loaded.
-const Preview = new URL('studio/preview/', self.registration.scope).href;
+// It is registered for the studio's own addresses (studio.html, studio/), so that the invitation's worker keeps
+// the site's root; it still serves the player's files the studio loads from the root.
+const Site = new URL('./', self.location).href;
+const Preview = new URL('studio/preview/', Site).href;
 const Kept = 'lantern-studio', Previewed = 'lantern-studio-preview';
 
 self.addEventListener('install', () => self.skipWaiting());
@@ -21,7 +24,7 @@ async function fromNetwork(request) {
 
 self.addEventListener('fetch', event => {
   const { request } = event;
-  if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
+  if (request.method !== 'GET' || !request.url.startsWith(Site)) return;
   if (request.url.startsWith(Preview)) {
     const url = request.url.replace(/[?#].*$/, '');
     // The preview's site is served from here: its own worker, which would keep it apart, is not given out.
