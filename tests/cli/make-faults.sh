@@ -117,6 +117,7 @@ check "a page out of range" 2 "lantern-make: --page takes 1 to 12, not '99999999
 check "an address that is none" 2 "lantern-make: --url takes where the site will be served (https://...), not 'ftp://x'" \
   --url ftp://x
 check "a film of no frames" 2 "lantern-make: --no-film and --film-frames exclude each other" --film-frames 100
+check "one file and no site" 2 "lantern-make: --no-site and --single-file exclude each other" --single-file
 
 # A file put back as it was, with its old time (cp -p of a backup), is made again by its content.
 rm -rf "$inv"

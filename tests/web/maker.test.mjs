@@ -64,7 +64,7 @@ before(() => {
   copyFileSync(join(folder, 'gfx/PHT1.png'), join(folder, 'gfx/PHT5.png'));
   writeFileSync(join(folder, 'text/credits.txt'), Credits.join('\n') + '\n');
   changeLine(join(folder, 'text/site.txt'), line => line.startsWith('title:'), `title: ${Title}`);
-  const made = make(folder, '--film-frames', '100', '--photo', '4');
+  const made = make(folder, '--film-frames', '100', '--photo', '4', '--single-file');
   assert.ok(!existsSync(called), `lantern-make called ${existsSync(called) && readFileSync(called, 'utf8')}`);
   assert.match(made, /^lantern-make: the installed programs in .*\/usr\/bin$/m);
   out = join(folder, 'out');
@@ -103,6 +103,8 @@ test('the stills, a film frame and the credits at Esc show the changes', () => {
 });
 
 test('the site in Chromium: its title, page text, caption 4 on the canvas and the credits', async () => {
+  const single = readFileSync(join(out, 'site/invitation.html'), 'utf8');
+  assert.ok(single.includes(`<title>${Title}</title>`), 'the one-file invitation has the title too');
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
   const server = await serve(join(out, 'site'));
   const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
