@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { packData, readCaptions, readSiteText, sitePage } from '../../web/site-page.mjs';
 import { readPngRgb } from './png.mjs';
-import { serve } from './server.mjs';
+import { openServed } from './served-page.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const build = resolve(root, process.env.BUILD_DIR ?? 'build');
@@ -97,13 +97,8 @@ test('a maker\'s own DATA made into a site without a compiler: its title, captio
     const expected = readPngRgb(join(work, 'frames', `frame-${String(PhotoFrame).padStart(5, '0')}.png`));
 
     browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-    const server = await serve(site);
-    const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', error => errors.push(error.message));
+    const { page, errors, close } = await openServed(browser, site);
     try {
-      await page.goto(server.url);
       assert.equal(await page.title(), 'Impreza w Żółwinie');
       assert.equal(await page.getAttribute('meta[property="og:title"]', 'content'), 'Impreza w Żółwinie');
       assert.equal(await page.textContent('#title'), 'Impreza w Żółwinie');
@@ -136,7 +131,6 @@ test('a maker\'s own DATA made into a site without a compiler: its title, captio
         assert.ok(rows(rgb, from, to).equals(rows(expected.rgb, from, to)), `rows ${from} to ${to} as captured`);
       assert.deepEqual(errors, []);
     } finally {
-      await context.close();
-      await server.close();
+      await close();
     }
   });

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPngRgb } from './png.mjs';
-import { serve } from './server.mjs';
+import { openServed } from './served-page.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const build = resolve(root, process.env.BUILD_DIR ?? 'build');
@@ -79,13 +79,8 @@ async function assertSettled(page, script, what) {
 }
 
 test('fades, the notice and a cross-fade, frame for frame as captured', async () => {
-  const server = await serve(site);
-  const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', error => errors.push(error.message));
+  const { page, errors, close } = await openServed(browser, site);
   try {
-    await page.goto(server.url);
     await page.waitForSelector('#prompt:not([hidden])');
     await page.keyboard.press('Space');  // starts the show, unseen by it
     await shotAt(page, 150);
@@ -98,7 +93,6 @@ test('fades, the notice and a cross-fade, frame for frame as captured', async ()
     await assertSettled(page, script, 'the tour at photo 2');
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
-    await server.close();
+    await close();
   }
 });
