@@ -561,7 +561,6 @@ window.Module = {
       canvas.hidden = false;
       return screen !== null && width === Width && height === Height;
     },
-    setTitle: title => { document.title = title; },
     show,
     showUnchanged: countShowFrame,
     closeScreen: () => { canvas.hidden = true; },

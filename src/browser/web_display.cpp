@@ -13,7 +13,6 @@
 // The page's side lives in web/page.js, reached through Module.page. The picture is handed over as a place in
 // the program's memory, which the page's canvas reads without a copy of its own.
 EM_JS(int, pageOpenScreen, (int width, int height), { return Module.page.openScreen(width, height) ? 1 : 0; });
-EM_JS(void, pageSetTitle, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
 EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int left, int top, int right, int bottom,
                        int still),
       { Module.page.show(HEAPU8.buffer, rgba, width, height, left, top, right - left, bottom - top, still != 0); });
@@ -77,7 +76,8 @@ void showStill(const Rgb565* pixels, int width, int height) {
 
 bool WebDisplay::open(int width, int height) { return pageOpenScreen(width, height) != 0; }
 
-void WebDisplay::setTitle(const char* title) { pageSetTitle(title); }
+// The tab keeps the site's own title (the invitation's, from SITE.TXT) rather than the show's window title.
+void WebDisplay::setTitle(const char*) {}
 
 void WebDisplay::waitForRetrace() {
     pageNextShowFrame();

@@ -129,6 +129,7 @@ test('a maker\'s own DATA made into a site without a compiler: its title, captio
       const rows = (image, from, to) => Buffer.from(image.slice(from * 640 * 3, to * 640 * 3));
       for (const [from, to] of [[0, ArrowBand.y], [ArrowBand.end, 480]])
         assert.ok(rows(rgb, from, to).equals(rows(expected.rgb, from, to)), `rows ${from} to ${to} as captured`);
+      assert.equal(await page.title(), 'Impreza w Żółwinie', 'the running show keeps the site\'s title');
       assert.deepEqual(errors, []);
     } finally {
       await close();
