@@ -108,13 +108,15 @@ int ownModule(int argc, char** argv) {
         openmpt::module m(bytes, log);
         printWarnings(in, log.str() + "\n" + m.get_metadata("warnings"));
         warnIfCut(in, bytes);
-        const double length = m.get_duration_seconds();
-        if (!(length > 0)) return problem(in, "plays for no time at all");
+        // Silence first: a module cut inside its header plays nothing, for a while or for no time at all as
+        // libopenmpt's version has it, and is told the same either way.
         constexpr int Heard = 10;
         if (peakOfFirst(m, Heard) < 1.0f / 32768) {  // below the smallest step a 16-bit output has
             return problem(in, "silent for its first " + std::to_string(Heard) +
                                    " seconds: the invitation would play nothing");
         }
+        const double length = m.get_duration_seconds();
+        if (!(length > 0)) return problem(in, "plays for no time at all");
         const Loop loop = findLoop(m, length);
         std::printf("%s: %s, \"%s\", %d channels, plays %s", in.c_str(), m.get_metadata("type_long").c_str(),
                     m.get_metadata("title").c_str(), m.get_num_channels(), minutes(length).c_str());

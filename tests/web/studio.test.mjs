@@ -198,14 +198,18 @@ function quietModule() {
   return Buffer.concat([head, Buffer.alloc(256), pattern]);
 }
 
-test("a module with lantern-own-module's lines and summary: silent, cut inside its samples, whole", async () => {
+test("a module with lantern-own-module's lines and summary: silent, cut inside its header or samples, whole",
+  async () => {
   const { page, errors, close } = await openStudio();
   await page.click('#tab-music');
   const module = readFileSync(join(build, 'DATA/MUSIC/LANTERN_.XM'));
   const folder = mkdtempSync(join(work, 'music-'));
   mkdirSync(join(folder, 'music'));
-  const cut = module.subarray(0, Math.floor(module.length * 0.9));
-  for (const [name, bytes] of [['quiet.xm', quietModule()], ['cut.xm', cut], ['mine.xm', module]]) {
+  const headerEnd = 60 + module.readUInt32LE(60);  // an XM's header: 60 bytes, then as long as it says
+  const modules = [['quiet.xm', quietModule()], ['header.xm', module.subarray(0, headerEnd - 16)],
+    ['orders.xm', module.subarray(0, headerEnd)], ['cut.xm', module.subarray(0, Math.floor(module.length * 0.9))],
+    ['mine.xm', module]];
+  for (const [name, bytes] of modules) {
     writeFileSync(join(folder, 'music', name), bytes);
     const run = spawnSync(join(build, 'lantern-own-module'), [`music/${name}`, join(folder, 'out.xm')],
       { cwd: folder, encoding: 'utf8' });

@@ -69,12 +69,13 @@ export async function checkModule(path, bytes, askedFor) {
       problems.push({ kind: 'warning', text: `${path}: warning: cut inside its samples: the file is ` +
         `${bytes.length} bytes, its headers ask for ${askedFor} (the missing sound plays as silence)` });
     }
-    const length = lib._openmpt_module_get_duration_seconds(module);
-    if (!(length > 0)) return problem('plays for no time at all');
     const buffer = lib._malloc(2 * Frames * 4);
     try {
+      // Silence first, as the tool: its older libopenmpt plays a module cut inside its header for a while.
       if (peakOfFirst(lib, module, buffer, Heard) < 1 / 32768)
         return problem(`silent for its first ${Heard} seconds: the invitation would play nothing`);
+      const length = lib._openmpt_module_get_duration_seconds(module);
+      if (!(length > 0)) return problem('plays for no time at all');
       const order = findLoop(lib, module, buffer, length);
       const summary = `${path}: ${metadata(lib, module, 'type_long')}, "${metadata(lib, module, 'title')}", ` +
         `${lib._openmpt_module_get_num_channels(module)} channels, plays ${minutes(length)}` +

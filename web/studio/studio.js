@@ -448,6 +448,9 @@ async function renderMusic() {
   $('music-name').textContent = modules.length === 1 ? modules[0].slice(6)
     : modules.length === 0 ? 'Skomponowana muzyka · the composed music' : modules.map(m => m.slice(6)).join(', ');
   $('music-remove').disabled = modules.length === 0 && others.length === 0;
+  // The last module's lines go at once: they are not this one's.
+  $('music-summary').textContent = '';
+  $('music-problems').innerHTML = '';
   const problems = others.map(path => ({ kind: 'warning',
     text: `${path}: warning: not a module libopenmpt plays (.xm, .mod, .s3m, .it, ...); left out` }));
   let summary = '';
