@@ -35,5 +35,6 @@ lantern_sources(LANTERN_BROWSER_SOURCES browser)
 set(LANTERN_H264_REPEAT_SOURCES ${LANTERN_SRC}/record/h264_repeat.cpp ${LANTERN_SRC}/record/av1_repeat.cpp)
 # The closing card is drawn with the show's font alone, so the tests take it without FFmpeg too.
 set(LANTERN_CARD_SOURCES ${LANTERN_SRC}/record/credits_card.cpp)
-set(LANTERN_FILM_SOURCES ${LANTERN_SRC}/record/film.cpp ${LANTERN_SRC}/record/wav.cpp ${LANTERN_H264_REPEAT_SOURCES})
+set(LANTERN_FILM_SOURCES ${LANTERN_SRC}/record/film.cpp ${LANTERN_SRC}/record/film_encoders.cpp
+    ${LANTERN_SRC}/record/film_picture.cpp ${LANTERN_SRC}/record/wav.cpp ${LANTERN_H264_REPEAT_SOURCES})
 set(LANTERN_LOUDNESS_SOURCES ${LANTERN_SRC}/record/loudness.cpp)
