@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { serve } from '../tests/web/server.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
-const [site, seconds = '6', rates = '1,4,6', startRuns = '7'] = process.argv.slice(2);
+const [site, seconds = '4', rates = '1,4,6', startRuns = '7', rounds = '5'] = process.argv.slice(2);
 const { chromium } = createRequire(join(root, 'web/package.json'))('playwright-core');
 
 // The reference: one 640x480 picture put on a canvas at most 60 times a second, nothing else.
@@ -145,13 +145,49 @@ async function startShow(browser, url) {
   return show;
 }
 
-const fixed = (value, digits) => value.toFixed(digits).padStart(8);
-function row(state, rate, name, r, ref) {
-  const ratio = (a, b) => (ref ? `${fixed(a / b, 2)}x` : ''.padStart(9));
-  console.log(`${state.padEnd(7)}${`${rate}x`.padStart(4)}  ${name.padEnd(10)}` +
-    `${fixed(r.main, 0)}${ratio(r.main, ref?.main)}${fixed(r.renderer, 0)}${ratio(r.renderer, ref?.renderer)}` +
-    `${fixed(r.busy, 0)}${ratio(r.busy, ref?.busy)}${fixed(r.fps, 1)}${ratio(r.fps, ref?.fps)}${fixed(r.gap, 1)}` +
-    `${fixed(r.messages, 1)}${fixed(r.work, 3)}${ratio(r.work, ref?.work)}`);
+// One state at one throttling rate: the reference and the show side by side, each measured over the same
+// seconds, round after round, so that a busy machine weighs on both alike and each pair's ratio holds.
+async function compare(browser, state, rate) {
+  const [reference, show] = await Promise.all([open(browser, referenceUrl), startShow(browser, siteUrl)]);
+  try {
+    if (state === 'photos') {
+      await tap(show.page, 'F3');
+      await show.page.waitForTimeout(1000);
+    }
+    for (const one of [reference, show]) await one.cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    const pairs = [];
+    for (let round = 0; round < Number(rounds); ++round) {
+      await show.page.waitForTimeout(500);
+      const [ref, shown] = await Promise.all([measure(reference.page, reference.cdp),
+        measure(show.page, show.cdp, state === 'photos' ? paging(show.page) : null)]);
+      pairs.push({ ref, show: shown });
+    }
+    return pairs;
+  } finally {
+    await Promise.all([reference.close(), show.close()]);
+  }
+}
+
+// The median of a figure over the rounds and its range, as "median (lowest-highest)".
+function spread(values, digits) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  const median = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  const [m, low, high] = [median, sorted[0], sorted.at(-1)].map(v => v.toFixed(digits));
+  return `${m} (${low}-${high})`;
+}
+
+const Figures = [['main', 0], ['busy', 0], ['renderer', 0], ['fps', 1], ['gap', 1], ['messages', 1], ['work', 3]];
+const Ratios = ['main', 'busy', 'work'];
+const Widths = [14, 14, 15, 19, 17, 15, 22];
+function rows(state, rate, pairs) {
+  const label = `${state.padEnd(7)}${`${rate}x`.padStart(4)}  `;
+  for (const who of ['ref', 'show']) {
+    const cells = Figures.map(([name, digits], i) => spread(pairs.map(p => p[who][name]), digits).padStart(Widths[i]));
+    console.log(`${label}${(who === 'ref' ? 'reference' : 'show').padEnd(10)}${cells.join('')}`);
+  }
+  const ratios = Ratios.map(name => `${name} ${spread(pairs.map(p => p.show[name] / p.ref[name]), 2)}`);
+  console.log(`${label}${'show/ref'.padEnd(10)}  ${ratios.join('   ')}`);
 }
 
 const work = mkdtempSync(join(tmpdir(), 'lantern-measure-web-'));
@@ -160,29 +196,12 @@ const servers = await Promise.all([serve(site), serve(work)]);
 const [siteUrl, referenceUrl] = servers.map(s => s.url);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 try {
-  console.log(`${seconds} s a state; CPU in ms a second, ratios to the reference page beside the show's figures`);
-  console.log('state  cpu   page          main   ratio   rend.   ratio    busy   ratio  frames   ratio max gap' +
-    '  msgs/s   frame   ratio');
+  console.log(`${rounds} rounds of ${seconds} s a state, the reference and the show side by side; each figure as ` +
+    'its median (lowest-highest) over the rounds, the ratios round by round');
+  console.log(`${'state  cpu   page'.padEnd(23)}${['main ms/s', 'busy ms/s', 'renderer ms/s', 'frames/s',
+    'max gap ms', 'msgs/s', 'frame ms'].map((h, i) => h.padStart(Widths[i])).join('')}`);
   for (const rate of rates.split(',').map(Number)) {
-    for (const state of ['text', 'photos']) {
-      const reference = await open(browser, referenceUrl);
-      await reference.cdp.send('Emulation.setCPUThrottlingRate', { rate });
-      await reference.page.waitForTimeout(1000);
-      const ref = await measure(reference.page, reference.cdp);
-      await reference.close();
-
-      const show = await startShow(browser, siteUrl);
-      if (state === 'photos') {
-        await tap(show.page, 'F3');
-        await show.page.waitForTimeout(1000);
-      }
-      await show.cdp.send('Emulation.setCPUThrottlingRate', { rate });
-      await show.page.waitForTimeout(1000);
-      const r = await measure(show.page, show.cdp, state === 'photos' ? paging(show.page) : null);
-      await show.close();
-      row(state, rate, 'reference', ref);
-      row(state, rate, 'show', r, ref);
-    }
+    for (const state of ['text', 'photos']) rows(state, rate, await compare(browser, state, rate));
   }
 
   // From the key that starts the show to its first frame on the canvas, over fresh page loads.
@@ -195,9 +214,7 @@ try {
     times.push(await show.page.evaluate(() => window.lantern.firstFrameMs));
     await show.close();
   }
-  times.sort((a, b) => a - b);
-  const [median, low, high] = [times[times.length >> 1], times[0], times.at(-1)].map(t => t.toFixed(1));
-  console.log(`start key to the first frame over ${times.length} runs: median ${median} ms, range ${low}-${high} ms`);
+  console.log(`start key to the first frame over ${times.length} page loads: ${spread(times, 1)} ms`);
 } finally {
   await browser.close();
   await Promise.all(servers.map(s => s.close()));
