@@ -63,7 +63,8 @@ build_player() {  # DIR
   rm -rf "$new"
   mkdir -p "$new/chiptune3"
   cp "$root/web/"{page.js,pacing.js,layout.js,touch.js,reading.js,index.html,lantern-data.js} \
-    "$root/web/"{site-page.mjs,site-files.mjs,lantern-site.mjs,finish-site.mjs,single-file.mjs,png.mjs} \
+    "$root/web/"{site-page.mjs,site-files.mjs,site-bytes.mjs,site-codec.mjs,lantern-site.mjs,finish-site.mjs} \
+    "$root/web/"{single-file.mjs,png.mjs} \
     "$root/assets/icon/"lantern{,-32}.png \
     "$build/lantern.js" "$build/lantern.wasm" "$new/"
   # The captions the show has built in, for the page of a DATA without its own.
@@ -75,6 +76,14 @@ build_player() {  # DIR
   patch --quiet --fuzz=0 --no-backup-if-mismatch -r - "$new/chiptune3/chiptune3.worklet.js" \
     < "$root/web/chiptune3.worklet.patch" >> "$log" 2>&1 ||
     { echo "build-web: web/chiptune3.worklet.patch does not apply to $player/chiptune3.worklet.js" >&2; exit 1; }
+  # The compressors of the site's copies, its link picture and zips, each with its licence.
+  local modules=$root/web/node_modules
+  { echo "/*"; cat "$modules/pako/LICENSE"; echo "*/"; cat "$modules/pako/dist/pako.esm.mjs"; } > "$new/pako.mjs"
+  { echo "/*"; cat "$modules/brotli-wasm/LICENSE"; echo "*/"; cat "$modules/brotli-wasm/pkg.web/brotli_wasm.js"; } \
+    > "$new/brotli-wasm.mjs"
+  cp "$modules/brotli-wasm/pkg.web/brotli_wasm_bg.wasm" "$new/brotli-wasm.wasm"
+  node --input-type=module -e 'const [player] = process.argv.slice(1);
+    (await import(`${player}/finish-site.mjs`)).precompressPlayer(player);' "$new" >> "$log" 2>&1 || { cat "$log"; exit 1; }
   bash "$root/web/studio/build.sh" --out "$new" --host "$host" --player "$new" >> "$log" 2>&1 || { cat "$log"; exit 1; }
   rm -rf "$dir"
   mv "$new" "$dir"

@@ -10,7 +10,7 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng
 # The test suite only: unit tests, benchmarks, fuzzing, end-to-end runs under Xvfb, the Debian package,
 # the web site and its browser tests.
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick python3
-               file time ffmpeg emscripten optipng nodejs npm chromium x11-utils help2man lintian
+               file time ffmpeg emscripten nodejs npm chromium x11-utils help2man lintian
                weston desktop-file-utils)
 
 packages=("${run_packages[@]}")

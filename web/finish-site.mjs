@@ -1,49 +1,53 @@
 // What a site gets once its page and the player's files are in place: the link's picture on the card a shared
 // link shows, the icon and a web app manifest for a home screen, a service worker that keeps the site for
 // visits without a network, every large file also precompressed, and the settings the usual static hosts read.
-// Called by lantern-site.mjs.
+// Called by lantern-site.mjs; scripts/build-web.sh calls precompressPlayer once for the player's own files.
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { readPngRgb, writePngRgb } from './png.mjs';
+import { readPngRgb } from './png.mjs';
+import { codec } from './site-codec.mjs';
+import { compressedCopies, isCompressed, pngRgb } from './site-bytes.mjs';
 import { Headers, Htaccess, Icons, Nginx, keptFiles, manifest, previewCard, serviceWorkerSource }
   from './site-files.mjs';
-
-const Compressed = /\.(html|js|mjs|wasm|data|webmanifest|json)$/;
-const CompressFrom = 1024;  // bytes; below this a compressed copy saves nothing worth a request header
-// Brotli's best costs seconds a megabyte for a tenth less: the large files get its quicker setting.
-const BestBelow = 512 * 1024, Quicker = 9;
+import { PlayerFiles } from './site-page.mjs';
 
 function filesBelow(folder) {
   return readdirSync(folder, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
     .map(entry => join(entry.parentPath ?? entry.path, entry.name));
 }
 
-// Each large text, program or data file beside a .br and a .gz of it, for hosts that serve those as they are.
-// A file the earlier site held with the same bytes takes its copies: remade after a page edit, a site compresses
-// only its data and its page.
-function precompress(site, earlier) {
+function writeCopies(file, bytes) {
+  for (const [name, copy] of compressedCopies(file, bytes, codec)) writeFileSync(name, copy);
+}
+
+// The player's own files beside their copies, made once with the player: every site copies them from there.
+export function precompressPlayer(player) {
+  for (const name of PlayerFiles) {
+    const bytes = readFileSync(join(player, name));
+    if (isCompressed(name, bytes.length)) writeCopies(join(player, name), bytes);
+  }
+}
+
+// Each large text, program or data file beside a .br and a .gz of it, for hosts that serve those as they are;
+// the player's files take the player's copies, so a site compresses only its data and its page.
+function precompress(site, player) {
   for (const file of filesBelow(site)) {
-    if (!Compressed.test(file) || statSync(file).size < CompressFrom) continue;
-    const bytes = readFileSync(file);
-    const before = earlier && join(earlier, relative(site, file));
-    if (before && [before, `${before}.br`, `${before}.gz`].every(f => existsSync(f)) && readFileSync(before).equals(bytes)) {
-      copyFileSync(`${before}.br`, `${file}.br`);
-      copyFileSync(`${before}.gz`, `${file}.gz`);
-      continue;
+    const name = relative(site, file), bytes = readFileSync(file);
+    if (!isCompressed(name, bytes.length)) continue;
+    const own = join(player, name);
+    if (PlayerFiles.includes(name) && existsSync(`${own}.br`) && existsSync(`${own}.gz`)) {
+      copyFileSync(`${own}.br`, `${file}.br`);
+      copyFileSync(`${own}.gz`, `${file}.gz`);
+    } else {
+      writeCopies(file, bytes);
     }
-    writeFileSync(`${file}.br`, brotliCompressSync(bytes, { params: {
-      [constants.BROTLI_PARAM_QUALITY]: bytes.length < BestBelow ? constants.BROTLI_MAX_QUALITY : Quicker,
-      [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
-    } }));
-    writeFileSync(`${file}.gz`, gzipSync(bytes, { level: 9 }));
   }
 }
 
 // The link's picture, made of the main page as lantern-capture writes it, rewritten as the card.
 export function makeCard(file) {
-  writeFileSync(file, writePngRgb(previewCard(readPngRgb(file))));
+  writeFileSync(file, pngRgb(previewCard(readPngRgb(file)), codec.pako));
 }
 
 // The worker, named by the contents of the files it keeps.
@@ -54,14 +58,13 @@ function serviceWorker(site) {
   return serviceWorkerSource(files, hash.digest('hex'));
 }
 
-// site: the folder being made; player: the prebuilt player's folder; title: the invitation's; earlier: the site
-// it replaces, if any.
-export function finishSite({ site, player, title, earlier }) {
+// site: the folder being made; player: the prebuilt player's folder; title: the invitation's.
+export function finishSite({ site, player, title }) {
   for (const [name, from] of Icons) copyFileSync(join(player, from), join(site, name));
   writeFileSync(join(site, 'manifest.webmanifest'), manifest(title));
   writeFileSync(join(site, 'service-worker.js'), serviceWorker(site));
   writeFileSync(join(site, '_headers'), Headers);
   writeFileSync(join(site, '.htaccess'), Htaccess);
   writeFileSync(join(site, 'nginx.conf'), Nginx);
-  precompress(site, earlier);
+  precompress(site, player);
 }

@@ -88,10 +88,6 @@ async function preview(tools, data, work, site) {
   const picture = join(site, PreviewImage);
   copyFileSync(join(work, 'frames', `frame-${String(MainPageFrame).padStart(5, '0')}.png`), picture);
   makeCard(picture);
-  try {  // squeezed without loss it is a third smaller; the one picture a link fetches whole. Of the trials of
-    // optipng -o2, the one that wins on the show's pictures, at a third of the time
-    await run('optipng', ['-quiet', '-zc9', '-zm8', '-zs0', '-f0', picture]);
-  } catch {}
   return true;
 }
 
@@ -125,7 +121,7 @@ async function assemble({ data, out, url, tools, 'single-file': single }, work) 
       captions: readCaptions(readFileSync(captions, 'utf8')),
       site: text, sizes, image, url: address,
     }));
-    finishSite({ site, player, title: text.title || DefaultTitle, earlier: existsSync(out) ? out : undefined });
+    finishSite({ site, player, title: text.title || DefaultTitle });
     if (single) writeSingleFile(site);
     rmSync(out, { recursive: true, force: true });
     renameSync(site, out);

@@ -1,7 +1,7 @@
 // Reads the 8-bit RGB PNGs that lantern-capture writes and the RGBA ones of the browser's screenshots (no
-// interlace), and writes RGB ones: for the site's link picture and for comparing pictures with a canvas.
+// interlace): for the site's link picture and for comparing pictures with a canvas.
 import { readFileSync } from 'node:fs';
-import { crc32, deflateSync, inflateSync } from 'node:zlib';
+import { inflateSync } from 'node:zlib';
 
 function paeth(a, b, c) {
   const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
@@ -41,29 +41,4 @@ export function readPngRgb(source) {
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0; i < width * height; ++i) pixels.copy(rgb, i * 3, i * 4, i * 4 + 3);
   return { width, height, rgb };
-}
-
-function chunk(type, body) {
-  const out = Buffer.alloc(12 + body.length);
-  out.writeUInt32BE(body.length, 0);
-  out.write(type, 4, 'latin1');
-  body.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + body.length)), 8 + body.length);
-  return out;
-}
-
-// The bytes of an 8-bit RGB PNG of { width, height, rgb }, each row filtered by its left neighbour.
-export function writePngRgb({ width, height, rgb }) {
-  const stride = width * 3, raw = Buffer.alloc((stride + 1) * height);
-  for (let y = 0; y < height; ++y) {
-    raw[y * (stride + 1)] = 1;
-    for (let x = 0; x < stride; ++x)
-      raw[y * (stride + 1) + 1 + x] = rgb[y * stride + x] - (x >= 3 ? rgb[y * stride + x - 3] : 0);
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
 }

@@ -72,17 +72,18 @@ site --data "$prefix/share/lantern/DATA" --out new --url ftp://x 2> err >/dev/nu
 [ $status = 2 ] && [ "$(cat err)" = "lantern-site: --url ftp://x is not an address (https://...) (see --help)" ] ||
   fail "a bad --url: exit $status, $(cat err)"
 
-# SIGTERM, SIGINT or SIGHUP, even while a program it runs is busy (a slow optipng here), ends the run at once with
+# SIGTERM, SIGINT or SIGHUP, even while a program it runs is busy (a slow capture here), ends the run at once with
 # 128+n, stops that program and leaves the earlier site as it was, with no half-made folder beside it.
 mkdir slow
-printf '#!/bin/sh\necho $$ > "%s/slow/pid"\nexec sleep 30\n' "$work" > slow/optipng
-chmod +x slow/optipng
+mv "$prefix/bin/lantern-capture" slow/lantern-capture.real
+printf '#!/bin/sh\necho $$ > "%s/slow/pid"\nexec sleep 30\n' "$work" > "$prefix/bin/lantern-capture"
+chmod +x "$prefix/bin/lantern-capture"
 for signal in TERM INT HUP; do
   rm -f slow/pid
-  PATH=$work/slow:$path lantern-site --data "$prefix/share/lantern/DATA" --out site >/dev/null 2>&1 &
+  PATH=$path lantern-site --data "$prefix/share/lantern/DATA" --out site >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 200); do [ -s slow/pid ] && break; sleep 0.05; done
-  [ -s slow/pid ] || fail "SIG$signal: optipng was never started"
+  [ -s slow/pid ] || fail "SIG$signal: the capture was never started"
   kill -$signal $pid
   status=0
   wait $pid || status=$?
@@ -93,6 +94,7 @@ for signal in TERM INT HUP; do
   [ -z "$state" ] || [ "$state" = Z ] || fail "SIG$signal: the program it ran goes on ($state)"
   [ -z "$(ls -A "$work" | grep '^\.site\.new')" ] && [ -s site/lantern.wasm ] || fail "SIG$signal: the site was touched"
 done
+mv -f slow/lantern-capture.real "$prefix/bin/lantern-capture"
 
 # DATA's own lines are checked as the show checks them: a damaged one makes no site.
 cp -r "$prefix/share/lantern/DATA" damaged

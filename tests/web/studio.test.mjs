@@ -498,15 +498,10 @@ test('an invitation made through the studio alone', async () => {
   await context.close();
   await served.close();
 
-  // lantern-make on the folder the studio saved: the same site, file for file (the link's picture by its pixels:
-  // the studio writes its own PNG of the same card), but for the precompressed copies.
+  // lantern-make on the folder the studio saved: the same site, file for file, byte for byte.
   const made = `${folder.zip}.d`;
   execFileSync(join(build, 'lantern-make'), [made, '--no-film'], { stdio: 'ignore' });
-  const theirs = filesOf(join(made, 'out/site')).filter(file => !/\.(br|gz)$/.test(file));
+  const theirs = filesOf(join(made, 'out/site'));
   assert.deepEqual(Object.keys(site), theirs);
-  for (const file of theirs) {
-    const bytes = readFileSync(join(made, 'out/site', file));
-    if (file === 'preview.png') assert.ok(readPngRgb(site[file]).rgb.equals(readPngRgb(bytes).rgb), file);
-    else assert.ok(bytes.equals(site[file]), file);
-  }
+  for (const file of theirs) assert.ok(readFileSync(join(made, 'out/site', file)).equals(site[file]), file);
 });

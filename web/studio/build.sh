@@ -47,10 +47,14 @@ cp "$host/DATA/MUSIC/LANTERN_.XM" "$out/studio/composed.xm"
 # template, the built-in captions and the icons, from the prebuilt player.
 mkdir -p "$out/studio/player"
 cp "$player/"{index.html,captions.txt,lantern.png,lantern-32.png} "$out/studio/player/"
-for module in site-page site-files; do cp "$player/$module.mjs" "$out/studio/player/$module.js"; done
+for module in site-page site-files site-bytes; do cp "$player/$module.mjs" "$out/studio/player/$module.js"; done
+# The compressors lantern-site and lantern-make --zip run, from the player.
+cp "$player/pako.mjs" "$out/studio/pako.js"
+cp "$player/brotli-wasm.mjs" "$out/studio/brotli-wasm.js"
+cp "$player/brotli-wasm.wasm" "$out/studio/"
 cp "$root/web/studio/sw.js" "$out/studio-sw.js"
-cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,music,site}.js "$root/web/studio/studio.css" "$build/studio-checks.js" \
-  "$build/studio-checks.wasm" "$out/studio/"
+cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,codec,music,site}.js "$root/web/studio/studio.css" \
+  "$build/studio-checks.js" "$build/studio-checks.wasm" "$out/studio/"
 # The sample: the files an invitation folder holds, listed for the page to fetch.
 (cd "$sample" && find text gfx music -type f \( -name '*.txt' -o -name '*.png' -o -iname '*.xm' -o -iname '*.mod' \
    -o -iname '*.s3m' -o -iname '*.it' \) 2>/dev/null | LC_ALL=C sort) > "$build/sample-files"

@@ -1,6 +1,6 @@
 // Pictures as the page handles them: decoded by the browser into the 8-bit RGBA that lantern-pack reads (no
 // colour management, no premultiplied alpha), fitted to a slot's size, and written back as PNG files.
-import { compress, concat, crc32, decompress } from './bytes.js';
+import { compress, concat, decompress, pngChunk } from './bytes.js';
 
 // Bit depth 16 in the PNG header, for lantern-pack's note (the browser hands every picture over as 8 bits).
 function sixteenBits(bytes) {
@@ -109,17 +109,6 @@ export function fitPicture(picture, width, height, how) {
   return { width, height, rgba, reducedFrom16Bits: false };
 }
 
-function chunk(type, data) {
-  const head = new Uint8Array(8);
-  const view = new DataView(head.buffer);
-  view.setUint32(0, data.length);
-  const name = new TextEncoder().encode(type);
-  head.set(name, 4);
-  const tail = new Uint8Array(4);
-  new DataView(tail.buffer).setUint32(0, crc32(concat([name, data])));
-  return concat([head, data, tail]);
-}
-
 // An 8-bit PNG of the pixels: RGB when every pixel is opaque, else RGBA; no filter, no other chunk.
 export async function encodePng({ width, height, rgba }) {
   let opaque = true;
@@ -138,6 +127,6 @@ export async function encodePng({ width, height, rgba }) {
   view.setUint32(0, width);
   view.setUint32(4, height);
   header.set([8, opaque ? 2 : 6, 0, 0, 0], 8);
-  return concat([new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
-    chunk('IDAT', await compress(raw, 'deflate')), chunk('IEND', new Uint8Array())]);
+  return concat([new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), pngChunk('IHDR', header),
+    pngChunk('IDAT', await compress(raw, 'deflate')), pngChunk('IEND', new Uint8Array())]);
 }

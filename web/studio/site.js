@@ -1,11 +1,12 @@
 // The invitation's site made in the page as lantern-site makes it: the prebuilt player's files as they are
-// (fetched from beside the studio, which stands in a site of the same player), lantern.data, index.html and the
-// files for home screens and hosts by the site assembler's own functions, from the DATA the studio made. Only
-// the precompressed copies are left out: the browser has no brotli, and hosts compress what they serve.
+// (fetched from beside the studio, which stands in a site of the same player), lantern.data, index.html, the
+// files for home screens and hosts and the precompressed copies by the site assembler's own functions, from the
+// DATA the studio made.
 import { Counted, DefaultTitle, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage }
   from './player/site-page.js';
 import { Headers, Htaccess, Icons, Nginx, keptFiles, manifest, serviceWorkerSource } from './player/site-files.js';
-import { concat } from './bytes.js';
+import { compressedCopies, concat, isCompressed } from './player/site-bytes.js';
+import { loadCodec } from './codec.js';
 
 const decoder = new TextDecoder();
 
@@ -30,8 +31,9 @@ function fetchBytes(name) {
 }
 
 // data: { 'DATA/...': bytes }; pages: the text's pages as lantern-unpack --text gives them; preview: the link's
-// picture as PNG, or null. Gives { name: bytes } of the whole site.
-export async function makeSite({ data, pages, preview }) {
+// picture as PNG, or null; precompressed: with the .br and .gz copies (the preview does without). Gives
+// { name: bytes } of the whole site.
+export async function makeSite({ data, pages, preview, precompressed = false }) {
   const site = {};
   await Promise.all(PlayerFiles.map(async name => { site[name] = await fetchBytes(name); }));
   site['lantern.data'] = packData(Object.keys(data).sort(dataOrder).map(path => ({ path, bytes: data[path] })));
@@ -56,5 +58,17 @@ export async function makeSite({ data, pages, preview }) {
   site._headers = encoder.encode(Headers);
   site['.htaccess'] = encoder.encode(Htaccess);
   site['nginx.conf'] = encoder.encode(Nginx);
+  if (!precompressed) return site;
+  const codec = await loadCodec();
+  for (const [name, bytes] of Object.entries(site))
+    if (isCompressed(name, bytes.length)) Object.assign(site, Object.fromEntries(copiesOf(name, bytes, codec)));
   return site;
+}
+
+// The player's files are the same in every site: their copies are made once.
+const playerCopies = new Map();
+function copiesOf(name, bytes, codec) {
+  if (!PlayerFiles.includes(name)) return compressedCopies(name, bytes, codec);
+  if (!playerCopies.has(name)) playerCopies.set(name, compressedCopies(name, bytes, codec));
+  return playerCopies.get(name);
 }

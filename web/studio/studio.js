@@ -6,7 +6,9 @@ import {
   pageOfLine,  removeCaption, setCaption, splitPages, textOf,
 } from './folder.js';
 import { checkModule, playModule, stopModule } from './music.js';
+import { loadCodec } from './codec.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
+import { pngRgb } from './player/site-bytes.js';
 import { previewCard } from './player/site-files.js';
 import { makeSite } from './site.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
@@ -625,13 +627,15 @@ function tapKey(code) {
     body.dispatchEvent(new KeyboardEvent(type, { code, key: code, bubbles: true }));
 }
 
-// The site of the folder as it is now: { problems, site } (no site when DATA has errors; they are listed).
+// The site of the folder as it is now: { problems, site } (no site when DATA has errors; they are listed); with
+// the link's picture, the site to export, with its precompressed copies.
 async function siteNow(preview = null) {
   const data = await makeData();
   const list = $('preview-problems');
   list.innerHTML = '';
   for (const p of data.problems.filter(p => p.kind === 'error')) list.append(problemItem(p));
-  const site = data.files && await makeSite({ data: data.files, pages: sitePages(data.files), preview });
+  const site = data.files &&
+    await makeSite({ data: data.files, pages: sitePages(data.files), preview, precompressed: preview !== null });
   return { problems: data.problems, site };
 }
 
@@ -698,10 +702,7 @@ async function linkPicture() {
   const { width, height, data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   const rgb = new Uint8Array(width * height * 3);
   for (let k = 0; k < width * height; ++k) rgb.set(data.subarray(4 * k, 4 * k + 3), 3 * k);
-  const card = previewCard({ width, height, rgb });
-  const rgba = new Uint8Array(card.width * card.height * 4).fill(255);
-  for (let k = 0; k < card.width * card.height; ++k) rgba.set(card.rgb.subarray(3 * k, 3 * k + 3), 4 * k);
-  return encodePng({ width: card.width, height: card.height, rgba });
+  return pngRgb(previewCard({ width, height, rgb }), (await loadCodec()).pako);
 }
 
 // The link's picture is taken from the preview, which runs only where it is seen.
@@ -921,11 +922,13 @@ async function start() {
   }
   await navigator.serviceWorker?.ready;
   document.body.dataset.ready = '1';
-  // The pictures packed while the maker reads, so that the first preview does not wait for them.
+  // The pictures packed while the maker reads, so that the first preview does not wait for them; then the
+  // compressors of the exports, so that they are kept for working offline too.
   for (const picture of pictureTable) {
     await new Promise(idle => (window.requestIdleCallback ?? setTimeout)(idle));
     await packPicture(picture);
   }
+  await loadCodec();
 }
 
 start().catch(error => {
