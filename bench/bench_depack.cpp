@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/image_convert.h"
+#include "formats/pack.h"
 #include "resources/depack.h"
-#include "resources/image_convert.h"
-#include "resources/pack.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 set(LANTERN_DATA_DIR ${CMAKE_BINARY_DIR}/DATA)
 
 # The pictures, their sizes and keys: the table the show's loader and the unpacker read too.
-set(picture_table ${CMAKE_SOURCE_DIR}/src/resources/pictures.def)
+set(picture_table ${CMAKE_SOURCE_DIR}/src/formats/pictures.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${picture_table})
 file(STRINGS ${picture_table} picture_lines REGEX "^PICTURE")
 
@@ -45,7 +45,7 @@ if(NOT photo_files MATCHES "^PHOTO_FILES\\(([0-9, ]+)\\)$")
   message(FATAL_ERROR "${picture_table}: no PHOTO_FILES(n, ...) line")
 endif()
 string(REPLACE ", " " " LANTERN_PHOTO_FILES "${CMAKE_MATCH_1}")
-set(invite_text_header ${CMAKE_SOURCE_DIR}/src/resources/invite_text.h)
+set(invite_text_header ${CMAKE_SOURCE_DIR}/src/formats/invite_text.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${invite_text_header})
 file(STRINGS ${invite_text_header} page_count REGEX "^constexpr std::size_t TextPageCount = [0-9]+")
 if(NOT page_count MATCHES "^constexpr std::size_t TextPageCount = ([0-9]+)")
@@ -82,8 +82,8 @@ endforeach()
 
 # The credits printed at the end; a DATA without them prints the shipped lines.
 add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp
-  ${CMAKE_SOURCE_DIR}/src/resources/credit_lines.cpp ${CMAKE_SOURCE_DIR}/src/resources/captions.cpp
-  ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
+  ${CMAKE_SOURCE_DIR}/src/formats/credit_lines.cpp ${CMAKE_SOURCE_DIR}/src/formats/captions.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
 target_include_directories(lantern-credits PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set(credits_source ${LANTERN_INVITATION}/text/credits.txt)
 if(EXISTS ${credits_source})

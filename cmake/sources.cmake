@@ -1,6 +1,6 @@
 # The source lists of the libraries, read by the desktop build (CMakeLists.txt) and the browser's
-# (web/CMakeLists.txt) alike. A folder belongs to one library whole, but for resources/, where the makers' formats
-# stand beside the show's files, and sound/, where the mixer stands beside the module reader.
+# (web/CMakeLists.txt) alike. A folder belongs to one library whole, but for sound/, where the mixer stands beside
+# the module reader.
 get_filename_component(LANTERN_SRC ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 
 # The C++ files of the given folders of src/.
@@ -11,17 +11,21 @@ function(lantern_sources variable)
   set(${variable} ${found} PARENT_SCOPE)
 endfunction()
 
-# The makers' formats (libpng, zlib): what the tools read and write, never the show. The UTF-8 text sources and
-# their Mazovia bytes are the show's too: it reads DATA's captions file as the maker's tool checks it.
-set(LANTERN_FORMATS_SOURCES pack png_file image_convert site_text)
-list(TRANSFORM LANTERN_FORMATS_SOURCES REPLACE "(.+)" "${LANTERN_SRC}/resources/\\1.cpp")
+# The file layer of every program and tool: inputs read whole within a limit, outputs written all or nothing.
+lantern_sources(LANTERN_FILES_SOURCES files)
+
+# The makers' formats (libpng, zlib): what the tools read and write, on the file layer alone. The show reads some
+# of them too (the Mazovia text, DATA's captions and credits as the maker's tool checks them, the picture table);
+# the browser's builds take them without the PNG file, which needs libpng.
+lantern_sources(LANTERN_FORMATS_SOURCES formats)
+set(LANTERN_PNG_SOURCES ${LANTERN_SRC}/formats/png_file.cpp)
 
 # The mixer (libopenmpt): the sound kit of the desktop and headless platforms.
 set(LANTERN_MIXER_SOURCES ${LANTERN_SRC}/sound/mixer.cpp)
 
-# The show: no platform, no sound kit of its own (each platform brings one), no makers' formats.
+# The show: no platform, no sound kit of its own (each platform brings one).
 lantern_sources(LANTERN_CORE_SOURCES app windows state render resources sound input display)
-list(REMOVE_ITEM LANTERN_CORE_SOURCES ${LANTERN_FORMATS_SOURCES} ${LANTERN_MIXER_SOURCES})
+list(REMOVE_ITEM LANTERN_CORE_SOURCES ${LANTERN_MIXER_SOURCES})
 
 # One library per platform. The desktop's entry point is built beside its library; the browser's platform is
 # compiled with the show into one program.

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "data_root.h"
 #include "display/console.h"
+#include "formats/pictures.h"
 #include "headless/headless.h"
 #include "resources/loaders.h"
-#include "resources/pictures.h"
-#include "data_root.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     makeFuzzRoot("image", "DATA/GFX");

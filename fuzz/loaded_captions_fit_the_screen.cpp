@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "display/console.h"
-#include "headless/headless.h"
-#include "resources/captions.h"
-#include "resources/credit_lines.h"
-#include "resources/loaders.h"
 #include "data_root.h"
+#include "display/console.h"
+#include "formats/captions.h"
+#include "formats/credit_lines.h"
+#include "headless/headless.h"
+#include "resources/loaders.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "formats/pack.h"
 #include "resources/depack.h"
-#include "resources/pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

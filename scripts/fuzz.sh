@@ -21,7 +21,7 @@ rm -rf "$seeds"
 mkdir -p "$seeds/depack" "$seeds/image"
 image_index() {  # NAME: its row in the picture table from 0, or nothing
   awk -v name="$1" '/^PICTURE\(/ { if (index($0, "PICTURE(" name ",") == 1) print row + 0; row++ }' \
-    "$root/src/resources/pictures.def"
+    "$root/src/formats/pictures.def"
 }
 bytes() { local f=""; for b in "$@"; do f+=$(printf '\\x%02x' "$b"); done; printf "$f"; }
 unpack=$(dirname "$data")/lantern-unpack

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "resources/pack.h"
+#include "formats/pack.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fixture_data.h"
+#include "formats/captions.h"
+#include "formats/site_text.h"
 #include "headless/run.h"
-#include "resources/captions.h"
-#include "resources/site_text.h"
 #include "windows/photo_window.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/depack.h"
-#include "resources/pack.h"
+#include "formats/pack.h"
 #include "reference_depack.h"
+#include "resources/depack.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../tools/tool_files.h"
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 namespace {
 

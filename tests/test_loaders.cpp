@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "display/console.h"
+#include "formats/pack.h"
 #include "headless/headless.h"
 #include "resources/datapath.h"
 #include "resources/loaders.h"
-#include "resources/pack.h"
 
 namespace {
 

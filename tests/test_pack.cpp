@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/image_convert.h"
+#include "formats/mazovia.h"
+#include "formats/pack.h"
 #include "resources/depack.h"
-#include "resources/image_convert.h"
-#include "resources/mazovia.h"
-#include "resources/pack.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../assets/gfx/output.h"
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_io.h"
+#include "formats/png_file.h"
 #include "headless/run_options.h"
-#include "resources/file_io.h"
-#include "resources/png_file.h"
 #include "tool_files.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "display/console.h"
+#include "formats/mazovia.h"
+#include "formats/png_file.h"
 #include "headless/headless.h"
 #include "render/font.h"
 #include "render/pixels.h"
-#include "resources/mazovia.h"
-#include "resources/png_file.h"
 #include "tool_files.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "resources/captions.h"
+#include "formats/captions.h"
+#include "formats/image_convert.h"
+#include "formats/mazovia.h"
+#include "formats/pack.h"
+#include "formats/png_file.h"
+#include "formats/site_text.h"
 #include "resources/depack.h"
-#include "resources/image_convert.h"
-#include "resources/mazovia.h"
-#include "resources/pack.h"
-#include "resources/png_file.h"
-#include "resources/site_text.h"
 #include "tool_files.h"
 
 namespace {

@@ -14,14 +14,14 @@
 #include <tuple>
 #include <vector>
 
+#include "files/file_io.h"
+#include "formats/png_file.h"
 #include "headless/headless.h"
 #include "headless/run_options.h"
 #include "record/credits_card.h"
 #include "record/film.h"
 #include "record/loudness.h"
 #include "record/wav.h"
-#include "resources/file_io.h"
-#include "resources/png_file.h"
 #include "sound/soundkit.h"
 #include "state/show_state.h"
 #include "tool_files.h"

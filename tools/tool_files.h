@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/file_io.h"
-#include "resources/mazovia.h"
+#include "files/file_io.h"
+#include "formats/mazovia.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/image_convert.h"
+#include "formats/mazovia.h"
+#include "formats/pictures.h"
+#include "formats/png_file.h"
 #include "resources/depack.h"
-#include "resources/image_convert.h"
 #include "resources/loaders.h"
-#include "resources/mazovia.h"
-#include "resources/pictures.h"
-#include "resources/png_file.h"
 #include "tool_files.h"
 
 namespace {

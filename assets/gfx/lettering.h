@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "canvas.h"
-#include "resources/mazovia.h"
+#include "formats/mazovia.h"
 
 namespace gfx {
 

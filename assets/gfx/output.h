@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "canvas.h"
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 namespace gfx {
 

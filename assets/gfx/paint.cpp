@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "resources/captions.h"
+#include "../../tools/tool_files.h"
+#include "formats/captions.h"
+#include "formats/pictures.h"
 #include "lettering.h"
 #include "output.h"
 #include "photos.h"
-#include "../../tools/tool_files.h"
-#include "resources/pictures.h"
 #include "screens.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../../tools/tool_files.h"
-#include "resources/captions.h"
+#include "formats/captions.h"
 
 namespace {
 

@@ -6,8 +6,8 @@ set(LANTERN_CAPTION_TABLE ${CMAKE_BINARY_DIR}/generated/caption_table.cpp)
 
 # It runs before lantern-core is built, so it takes the show's caption reader as sources of its own.
 add_executable(lantern-caption-table ${CMAKE_CURRENT_LIST_DIR}/caption_table.cpp
-  ${CMAKE_SOURCE_DIR}/src/resources/captions.cpp
-  ${CMAKE_SOURCE_DIR}/src/resources/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/resources/file_io.cpp)
+  ${CMAKE_SOURCE_DIR}/src/formats/captions.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
 target_include_directories(lantern-caption-table PRIVATE ${CMAKE_SOURCE_DIR}/src)
 
 add_custom_command(

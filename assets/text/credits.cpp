@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../../tools/tool_files.h"
-#include "resources/credit_lines.h"
+#include "formats/credit_lines.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "state/show_state.h"
 #include "render/pixels.h"
 #include "resources/loaders.h"
-#include "resources/pictures.h"
+#include "formats/pictures.h"
 #include "windows/photo_window.h"
 #include "windows/text_window.h"
 

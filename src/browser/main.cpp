@@ -12,7 +12,7 @@
 #include "browser/web_display.h"
 #include "input/key_events.h"
 #include "resources/loaders.h"
-#include "resources/pictures.h"
+#include "formats/pictures.h"
 
 EM_JS(void, pageEnd, (int code), { Module.page.end(code); });
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "resources/datapath.h"
-#include "resources/file_io.h"
+#include "files/file_io.h"
 #include "state/show_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "render/font.h"
-#include "resources/mazovia.h"
+#include "formats/mazovia.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/packed_stream.h"
+
 enum class DepackStatus {
     Ok,
     InputTruncated,       // the input ended before the end marker
@@ -23,12 +25,6 @@ struct DepackResult {
     std::size_t inputOffset = 0;  // input bytes consumed when decoding stopped: the stream's length, or where it broke
     bool ok() const { return status == DepackStatus::Ok; }
 };
-
-// What the gamma-coded length of a match with an explicit distance leaves out, by band: 2 below 128, 0 up to
-// 1279, 1 up to 31999, 2 from 32000 on. Each band stores its lengths shorter by what it can never use.
-constexpr std::size_t gammaLengthBonus(std::size_t distance) {
-    return (distance >= 32000) + (distance >= 1280) + 2 * (distance < 128);
-}
 
 // A short English phrase for a status ("input ends before the end marker", ...).
 const char* depackStatusText(DepackStatus status);

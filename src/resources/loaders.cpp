@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "resources/credit_lines.h"
+#include "formats/credit_lines.h"
 #include "resources/datapath.h"
 #include "resources/depack.h"
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 std::uint8_t* InviteText = nullptr;
 

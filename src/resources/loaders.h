@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "display/console.h"
-#include "resources/captions.h"
-#include "resources/invite_text.h"
+#include "formats/captions.h"
+#include "formats/invite_text.h"
 
 // The decoded invitation text, zero after its end; null until loadInviteText allocated it. After a failed
 // decode it stays allocated and all zero.

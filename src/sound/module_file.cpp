@@ -3,7 +3,7 @@
 #include <string>
 
 #include "resources/datapath.h"
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 std::unique_ptr<MusicModule> readModule(const char* dosFileName) {
     if (dosFileName == nullptr) return nullptr;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "display/console.h"
-#include "resources/invite_text.h"
-#include "resources/pictures.h"
+#include "formats/invite_text.h"
+#include "formats/pictures.h"
 
 // screenMode: the window that is fully open.
 constexpr int ModeNone = 255;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/console.h"
-#include "resources/captions.h"
+#include "formats/captions.h"
 #include "state/show_state.h"
 
 struct CaptionBuffer {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/console.h"
-#include "resources/invite_text.h"
+#include "formats/invite_text.h"
 
 constexpr int PageSize = TextPageBytes;
 

@@ -13,7 +13,7 @@ check() {
 import os, re, sys
 # Top to bottom; the folders of a row are side by side and include none of each other.
 LAYERS = [["desktop", "browser", "headless", "record"], ["app"], ["windows"], ["state"], ["render"], ["sound"],
-          ["resources"], ["input"], ["display"]]
+          ["resources"], ["input", "formats"], ["display", "files"]]
 rank = {folder: r for r, row in enumerate(LAYERS) for folder in row}
 root = sys.argv[1]
 problems, edges = [], {}
@@ -84,6 +84,7 @@ while IFS='|' read -r name files expected; do
 done <<'CASES'
 up|windows/fade.h=app/lantern.h app/lantern.h=display/console.h|windows/fade.h:1: includes app/lantern.h, up from windows/ to app/
 sideways|desktop/main.cpp=headless/run.h|desktop/main.cpp:1: includes headless/run.h, sideways from desktop/ to headless/
+formats|formats/pack.cpp=resources/depack.h|formats/pack.cpp:1: includes resources/depack.h, up from formats/ to resources/
 mutual|render/a.h=render/b.h render/b.h=render/a.h|an include loop: render/a.h -> render/b.h -> render/a.h
 loop|app/a.h=app/b.h app/b.h=app/c.h app/c.h=app/a.h|an include loop: app/a.h -> app/b.h -> app/c.h -> app/a.h
 unknown|tools/x.cpp=display/console.h|tools/: a folder in no layer

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "resources/file_io.h"
-#include "resources/png_file.h"
+#include "files/file_io.h"
+#include "formats/png_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "resources/png_file.h"
+#include "formats/png_file.h"
 
 // An image of width 0: the browser could not decode the file.
 void setDecodedPicture(const std::string& path, RgbaImage image);

@@ -14,7 +14,7 @@
 
 #include "../../assets/music/module_size.h"
 #include "browser_png.h"
-#include "resources/pictures.h"
+#include "formats/pictures.h"
 
 int lanternPackMain(int argc, char** argv);
 int lanternCreditsMain(int argc, char** argv);

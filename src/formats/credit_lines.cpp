@@ -1,10 +1,10 @@
-#include "resources/credit_lines.h"
+#include "formats/credit_lines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-#include "resources/mazovia.h"
+#include "formats/mazovia.h"
 
 namespace credit_lines {
 

@@ -1,10 +1,10 @@
-#include "resources/captions.h"
+#include "formats/captions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-#include "resources/mazovia.h"
+#include "formats/mazovia.h"
 
 namespace captions {
 

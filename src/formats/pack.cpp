@@ -1,10 +1,10 @@
-#include "resources/pack.h"
+#include "formats/pack.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "resources/depack.h"
+#include "formats/packed_stream.h"
 
 namespace {
 

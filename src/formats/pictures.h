@@ -29,7 +29,7 @@ inline constexpr std::optional<ColourKey> green = ColourKey::Green;
 inline constexpr PictureFile Pictures[] = {
 #define PICTURE(name, width, height, key) {#name, "DATA\\GFX\\" #name ".PAK", width, height, picture_key::key},
 #define PHOTO_FILES(...)
-#include "resources/pictures.def"
+#include "formats/pictures.def"
 #undef PICTURE
 #undef PHOTO_FILES
 };
@@ -50,7 +50,7 @@ static_assert(std::string_view(photoFile(1).name) == "PHT1");
 inline constexpr int FileOfPhoto[PhotoCount] = {
 #define PICTURE(name, width, height, key)
 #define PHOTO_FILES(...) __VA_ARGS__
-#include "resources/pictures.def"
+#include "formats/pictures.def"
 #undef PICTURE
 #undef PHOTO_FILES
 };

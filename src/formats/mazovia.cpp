@@ -1,4 +1,4 @@
-#include "resources/mazovia.h"
+#include "formats/mazovia.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/captions.h"
+#include "formats/captions.h"
 
 namespace site_text {
 

@@ -1,9 +1,9 @@
-#include "resources/site_text.h"
+#include "formats/site_text.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "resources/mazovia.h"
+#include "formats/mazovia.h"
 
 namespace site_text {
 

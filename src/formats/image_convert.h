@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "display/console.h"
-#include "resources/pictures.h"
-#include "resources/png_file.h"
+#include "display/pixel_format.h"
+#include "formats/pictures.h"
+#include "formats/png_file.h"
 
 // The file word that becomes each key on screen: 0x0000 for key 0, pure green 0x03E0 for key 1920.
 constexpr std::uint16_t keyFileWord(ColourKey key) { return key == ColourKey::Green ? 0x03E0 : 0x0000; }

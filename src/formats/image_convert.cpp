@@ -1,4 +1,4 @@
-#include "resources/image_convert.h"
+#include "formats/image_convert.h"
 
 #include <algorithm>
 #include <array>

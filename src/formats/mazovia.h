@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/invite_text.h"
+#include "formats/invite_text.h"
 
 constexpr std::size_t TextLineCells = 79;
 constexpr std::size_t TextPageLines = 46;  // line 47 (y 448) would draw over the bottom panel's labels

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/pictures.h"
+#include "formats/pictures.h"
 
 // One caption as the photo window draws it.
 struct Caption {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/captions.h"
+#include "formats/captions.h"
 
 namespace credit_lines {
 

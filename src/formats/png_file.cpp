@@ -1,10 +1,10 @@
-#include "resources/png_file.h"
+#include "formats/png_file.h"
 
 #include <png.h>
 
 #include <cstring>
 
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 namespace {
 

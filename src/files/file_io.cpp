@@ -1,4 +1,4 @@
-#include "resources/file_io.h"
+#include "files/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
