@@ -15,12 +15,15 @@ struct ScriptKey {
     HidUsage usage;
 };
 
-// USB HID usages, as the platforms' keyboards send them.
 constexpr ScriptKey ScriptKeys[] = {
-    {"Esc", 0x29},  {"F1", 0x3A},  {"F2", 0x3B},  {"F3", 0x3C},  {"Left", 0x50},  {"Right", 0x4F},
-    {"Up", 0x52},   {"Down", 0x51}, {"KP4", 0x5C}, {"KP6", 0x5E}, {"Space", 0x2C}, {"Enter", 0x28},
+#define SCRIPT_KEY(usage, code, name) {name, usage},
+#define KEY(usage, code)
+#include "input/keys.def"
+#undef SCRIPT_KEY
+#undef KEY
 };
 constexpr int EscKey = 0;
+static_assert(ScriptKeys[EscKey].usage == 0x29);
 
 // "a" or "a-b", with 1 <= a <= b.
 bool parseRange(const std::string& text, int& first, int& last) {

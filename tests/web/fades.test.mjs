@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -19,7 +19,9 @@ const build = resolve(root, process.env.BUILD_DIR ?? 'build');
 const site = join(root, 'build-web/site');
 const { chromium } = createRequire(join(root, 'web/package.json'))('playwright-core');
 
-const ScriptName = { F2: 'F2', F3: 'F3', ArrowRight: 'Right' };
+// A key script's name for each browser key code, from the keyboard's one table.
+const ScriptName = Object.fromEntries([...readFileSync(join(root, 'src/input/keys.def'), 'utf8')
+  .matchAll(/^SCRIPT_KEY\(\w+, "(\w+)", "(\w+)"\)$/gm)].map(([, code, name]) => [code, name]));
 const Reach = 8;  // show frames from a key press to the latest frame that can see it
 
 let work, browser;
