@@ -11,6 +11,7 @@
 
 #include "headless/run.h"
 #include "resources/datapath.h"
+#include "tour.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ void BM_CapturedFrame(benchmark::State& state) {
         options.root = LANTERN_BUILD_DIR;
         options.recordFrames = false;
         std::string error;
-        parseKeyScript("Right@60-90,F2@100,F3@140,Right@180-330,Left@340-400,F1@420,Esc@480", options.keys, error);
+        parseKeyScript(BenchTour, options.keys, error);
         Clock::time_point shown;
         options.onFrame = [&](int frame, const std::vector<Rgb565>& picture) {
             auto drawn = Clock::now();
             sink += recordFrame(frame, picture).hash;
             auto recorded = Clock::now();
-            if (frame > 33) {
+            if (timedFrame(frame)) {
                 show += std::chrono::duration<double>(drawn - shown).count();
                 hash += std::chrono::duration<double>(recorded - drawn).count();
                 ++frames;

@@ -13,6 +13,7 @@
 #include "app/lantern.h"
 #include "headless/headless.h"
 #include "resources/datapath.h"
+#include "tour.h"
 #include "resources/loaders.h"
 
 namespace {
@@ -91,7 +92,7 @@ void BM_AllLoads(benchmark::State& state) {
 }
 BENCHMARK(BM_AllLoads)->Unit(benchmark::kMillisecond);
 
-// A tour of every window: the text and its pages, the notice, the photos and their cross-fades.
+// The time of each frame of the tour.
 void BM_TourFrame(benchmark::State& state) {
     if (!haveData(state)) return;
     QuietStdout quiet;
@@ -101,11 +102,11 @@ void BM_TourFrame(benchmark::State& state) {
         options.root = LANTERN_BUILD_DIR;
         options.recordFrames = false;
         std::string error;
-        parseKeyScript("Right@60-90,F2@100,F3@140,Right@180-330,Left@340-400,F1@420,Esc@480", options.keys, error);
+        parseKeyScript(BenchTour, options.keys, error);
         Clock::time_point last;
         options.onFrame = [&](int frame, const std::vector<Rgb565>&) {
             auto now = Clock::now();
-            if (frame > 33) frameTimes.push_back(std::chrono::duration<double>(now - last).count());
+            if (timedFrame(frame)) frameTimes.push_back(std::chrono::duration<double>(now - last).count());
             last = now;
         };
         runCapture(options);

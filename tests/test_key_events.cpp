@@ -8,6 +8,7 @@
 #include "app/lantern.h"
 #include "state/show_state.h"
 #include "headless/headless.h"
+#include "headless/run.h"
 #include "input/key_events.h"
 #include "input/keyboard.h"
 #include "resources/datapath.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr HidUsage HidRight = 0x4F, HidLeft = 0x50, HidF1 = 0x3A, HidF3 = 0x3C, HidEsc = 0x29;
-constexpr int LoadingPresents = 32;
 
 struct KeyEventsFixture : ::testing::Test {
     void SetUp() override {
