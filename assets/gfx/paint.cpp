@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../tools/tool_files.h"
+#include "app/loading_places.h"
 #include "formats/captions.h"
 #include "formats/pictures.h"
 #include "lettering.h"
@@ -118,8 +119,9 @@ bool writePreviews(const std::string& dir, const std::vector<Picture>& list, con
     loading.blit(get("LTN"), 0, 0, -1);
     Levels lp = get("LP");
     lp.height = 35;
-    loading.blit(lp, 500, 445, 0, 250);
-    for (int i = 0; i < 6; ++i) loading.blit(get("LB"), 517 + 13 * i, 454, -1);
+    loading.blit(lp, LoadingPlate.x, LoadingPlate.y, 0, 250);
+    for (int i = 0; i < ProgressBlocks; ++i)
+        loading.blit(get("LB"), progressBlockPlace(i).x, progressBlockPlace(i).y, -1);
     if (!writeScreen(dir + "/loading.png", loading, error)) return false;
 
     Screen page;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "props.h"
+#include "app/loading_places.h"
 
 namespace gfx {
 
@@ -51,15 +52,22 @@ inline Canvas paintLogo() {
     return c;
 }
 
-// LP: a dark plate with the word for loading and a frame around the strip the blocks fill.
+// LP: a dark plate with the word for loading and a frame around the strip the blocks fill, a dot under each block.
 inline Canvas paintLoading() {
     Canvas c(113, 36, hex(0x0a0a10), 0);
     fillRoundRect(c, 0, 0, 113, 35, 5, [](float, float y) { return mix(hex(0x2a2640), hex(0x12121e), y / 35); });
-    fillRect(c, 16, 8, 96, 29, hex(0xd88a36));  // frame
-    fillRect(c, 17, 9, 95, 28, [](float, float y) { return mix(hex(0x16100c), hex(0x241810), (y - 9) / 19); });
+    // The strip in the plate's own pixels, where the show draws the blocks over it.
+    const float left = progressBlockPlace(0).x - LoadingPlate.x, top = progressBlockPlace(0).y - LoadingPlate.y;
+    const float right = progressBlockPlace(ProgressBlocks).x - LoadingPlate.x, bottom = top + 19;
+    fillRect(c, left - 1, top - 1, right + 1, bottom + 1, hex(0xd88a36));  // frame
+    fillRect(c, left, top, right, bottom,
+             [=](float, float y) { return mix(hex(0x16100c), hex(0x241810), (y - top) / (bottom - top)); });
     Mask word = textMask("ŁADOWANIE", 1, false);
     stampMask(c, word, 57 - word.w / 2, -1, flat(hex(0xffd88a)));
-    for (int i = 0; i < 6; ++i) fillRect(c, 22 + i * 13, 31.5f, 25 + i * 13, 33, hex(0x8a6038));  // a dot under each block
+    for (int i = 0; i < ProgressBlocks; ++i) {
+        const float x = progressBlockPlace(i).x - LoadingPlate.x + 5;
+        fillRect(c, x, 31.5f, x + 3, 33, hex(0x8a6038));
+    }
     return c;
 }
 
