@@ -19,8 +19,14 @@ const char RunOptionsHelp[] =
     "  --root DIR       the folder that holds DATA (default: the current one if it has DATA, else the\n"
     "                   installed data, as lantern does)\n"
     "  --keys SCRIPT    keys held in frames, e.g. F3@40-45,Right@80,Esc@300; @FILE reads the script from a\n"
-    "                   file (line breaks and blanks separate keys too); keys: Esc F1 F2 F3 Left Right Up\n"
-    "                   Down KP4 KP6 Space Enter\n"
+    "                   file (line breaks and blanks separate keys too)\n"
+    "                   keys:"
+#define SCRIPT_KEY(usage, code, name) " " name
+#define KEY(usage, code)
+#include "input/keys.def"
+#undef SCRIPT_KEY
+#undef KEY
+    "\n"
     "  --tour           every text page (about 6 s each), the notice, every photo (about 4 s each), then Esc\n"
     "  --frames N       hold Esc from frame N+1 on, whatever the script holds (default: frame 600, or 600\n"
     "                   frames after the script's last key if that is later)\n";
