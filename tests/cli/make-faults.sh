@@ -118,6 +118,7 @@ check "an address that is none" 2 "lantern-make: --url takes where the site will
   --url ftp://x
 check "a film of no frames" 2 "lantern-make: --no-film and --film-frames exclude each other" --film-frames 100
 check "one file and no site" 2 "lantern-make: --no-site and --single-file exclude each other" --single-file
+check "zips of a show" 2 "lantern-make: --zip writes the zips of what is made: not with --show or --watch" --zip --show
 
 # A file put back as it was, with its old time (cp -p of a backup), is made again by its content.
 rm -rf "$inv"

@@ -100,6 +100,23 @@ rgb "$out/invitation.mp4" film2.rgb 100
 ! differ film2.rgb page2.rgb "${heading[@]}" || fail "the film does not show the second heading"
 site_shows "JESZCZE RAZ"
 
+# --zip: the folder (but out/), DATA and the site as zips, the same bytes every time (tests/web/studio.test.mjs
+# compares them with the studio's).
+if [ -f "$BIN/web-player/lantern.wasm" ]; then
+  for run in 1 2; do
+    "$make" "$inv" --no-film --zip > made 2> err || fail "lantern-make --zip: $(cat err)"
+    for zip in invitation DATA site; do cp "$out/$zip.zip" "$zip-$run.zip"; done
+  done
+  for zip in invitation DATA site; do
+    grep -q "^out/$zip.zip .* made$" made || fail "--zip: no $zip.zip in $(cat made)"
+    cmp -s "$zip-1.zip" "$zip-2.zip" || fail "--zip: $zip.zip is another each time"
+  done
+  [ "$(unzip -Z1 invitation-1.zip)" = "$(cd "$inv" && find . -path ./out -prune -o -type f -printf '%P\n' | LC_ALL=C sort)" ] ||
+    fail "--zip: invitation.zip holds $(unzip -Z1 invitation-1.zip)"
+  [ "$(unzip -Z1 DATA-1.zip)" = "$(cd "$out" && find DATA -type f | LC_ALL=C sort)" ] || fail "--zip: DATA.zip holds $(unzip -Z1 DATA-1.zip)"
+  unzip -q site-1.zip -d unzipped-site && diff -r unzipped-site "$out/site" > /dev/null || fail "--zip: site.zip is not the site"
+fi
+
 # A problem in the folder stops everything, in the one form, and what was made stays as it was.
 cp "$out/DATA/INVITE.PAK" invite.pak
 printf 'x\n%.0s' $(seq 47) > "$inv/text/invite.txt"

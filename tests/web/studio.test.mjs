@@ -462,6 +462,7 @@ test('an invitation made through the studio alone', async () => {
 
   await page.click('#tab-export');
   const folder = await exported(page, '#export-folder');
+  const data = await exported(page, '#export-data');
   await page.click('#tab-export');
   const site = await exported(page, '#export-site');
   assert.deepEqual(errors, []);
@@ -498,10 +499,23 @@ test('an invitation made through the studio alone', async () => {
   await context.close();
   await served.close();
 
-  // lantern-make on the folder the studio saved: the same site, file for file, byte for byte.
+  // lantern-make on the folder the studio saved: the same site, file for file, byte for byte, and the same zips.
   const made = `${folder.zip}.d`;
-  execFileSync(join(build, 'lantern-make'), [made, '--no-film'], { stdio: 'ignore' });
+  execFileSync(join(build, 'lantern-make'), [made, '--no-film', '--zip'], { stdio: 'ignore' });
   const theirs = filesOf(join(made, 'out/site'));
   assert.deepEqual(Object.keys(site), theirs);
   for (const file of theirs) assert.ok(readFileSync(join(made, 'out/site', file)).equals(site[file]), file);
+  for (const [zip, ours] of [['invitation.zip', folder], ['DATA.zip', data], ['site.zip', site]])
+    assert.ok(readFileSync(join(made, 'out', zip)).equals(readFileSync(ours.zip)), zip);
+
+  // lantern-make's zip of the folder opened in the studio: the invitation as it was made.
+  const again = await openStudio();
+  await again.page.setInputFiles('#open-zip', join(made, 'out/invitation.zip'));
+  await again.page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Otwarto'));
+  assert.ok((await again.page.inputValue('#page-text')).startsWith(`${line}\n`));
+  assert.equal(await again.page.inputValue('#site-title'), 'Nasze party 2027');
+  for (const path of Object.keys(folder).filter(path => /^(text|music)\/|PHT1/.test(path)))
+    assert.ok((await keptBytes(again.page, path)).equals(folder[path]), path);
+  assert.deepEqual(again.errors, []);
+  await again.close();
 });

@@ -53,7 +53,7 @@ cp "$player/pako.mjs" "$out/studio/pako.js"
 cp "$player/brotli-wasm.mjs" "$out/studio/brotli-wasm.js"
 cp "$player/brotli-wasm.wasm" "$out/studio/"
 cp "$root/web/studio/sw.js" "$out/studio-sw.js"
-cp "$root/web/studio"/{studio,folder,store,pictures,bytes,zip,codec,music,site}.js "$root/web/studio/studio.css" \
+cp "$root/web/studio"/{studio,folder,store,pictures,bytes,codec,music,site}.js "$root/web/studio/studio.css" \
   "$build/studio-checks.js" "$build/studio-checks.wasm" "$out/studio/"
 # The sample: the files an invitation folder holds, listed for the page to fetch.
 (cd "$sample" && find text gfx music -type f \( -name '*.txt' -o -name '*.png' -o -iname '*.xm' -o -iname '*.mod' \

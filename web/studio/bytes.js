@@ -1,8 +1,7 @@
-// Byte helpers of the studio's pictures and zips: the site assembler's CRC-32, PNG chunks and joining, and the
-// browser's deflate.
-export { concat, crc32, pngChunk } from './player/site-bytes.js';
+// Byte helpers of the studio's pictures: the site assembler's PNG chunks and joining, and the browser's deflate.
+export { concat, pngChunk } from './player/site-bytes.js';
 
-// format: 'deflate' (zlib, as PNG holds it) or 'deflate-raw' (as zip holds it).
+// format: 'deflate', as PNG holds it.
 async function through(bytes, stream) {
   return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
 }

@@ -8,11 +8,10 @@ import {
 import { checkModule, playModule, stopModule } from './music.js';
 import { loadCodec } from './codec.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
-import { pngRgb } from './player/site-bytes.js';
+import { pngRgb, readZip, writeZip } from './player/site-bytes.js';
 import { previewCard } from './player/site-files.js';
 import { makeSite } from './site.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
-import { readZip, writeZip } from './zip.js';
 
 const SiteFile = 'text/site.txt';
 // What the show prints at the end from a DATA without CREDITS.TXT.
@@ -557,7 +556,7 @@ function showExportProblems(problems) {
 }
 
 $('export-folder').addEventListener('click', async () => {
-  download('invitation.zip', await writeZip(work.files));
+  download('invitation.zip', writeZip(work.files, (await loadCodec()).pako));
   setStatus('Zapisano folder zaproszenia.', 'The invitation folder is saved.');
 });
 
@@ -568,7 +567,7 @@ $('export-data').addEventListener('click', async () => {
     setStatus('DATA nie powstało: popraw błędy.', 'DATA was not made: fix the errors.');
     return;
   }
-  download('DATA.zip', await writeZip(data.files));
+  download('DATA.zip', writeZip(data.files, (await loadCodec()).pako));
   setStatus('Zapisano DATA.', 'DATA is saved.');
 });
 
@@ -728,7 +727,7 @@ $('export-site').addEventListener('click', async () => {
     setStatus('Strona nie powstała: popraw błędy.', 'The site was not made: fix the errors.');
     return;
   }
-  download('site.zip', await writeZip(made.site));
+  download('site.zip', writeZip(made.site, (await loadCodec()).pako));
   setStatus('Zapisano stronę WWW.', 'The web site is saved.');
 });
 
@@ -812,7 +811,7 @@ $('open-zip').addEventListener('change', async event => {
   event.target.value = '';
   if (!file) return;
   try {
-    const files = await readZip(new Uint8Array(await file.arrayBuffer()));
+    const files = readZip(new Uint8Array(await file.arrayBuffer()), (await loadCodec()).pako);
     const top = Object.keys(files).every(path => path.split('/')[0] === Object.keys(files)[0]?.split('/')[0]) &&
       !files[TextFile] ? `${Object.keys(files)[0].split('/')[0]}/` : '';
     await startFromFiles(Object.entries(files)
