@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formats/image_convert.h"
-#include "formats/mazovia.h"
 #include "formats/pack.h"
+#include "formats/text_pages.h"
 #include "resources/depack.h"
 
 namespace {

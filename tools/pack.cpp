@@ -10,10 +10,10 @@
 
 #include "formats/captions.h"
 #include "formats/image_convert.h"
-#include "formats/mazovia.h"
 #include "formats/pack.h"
 #include "formats/png_file.h"
 #include "formats/site_text.h"
+#include "formats/text_pages.h"
 #include "resources/depack.h"
 #include "tool_files.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "formats/image_convert.h"
-#include "formats/mazovia.h"
 #include "formats/pictures.h"
 #include "formats/png_file.h"
+#include "formats/text_pages.h"
 #include "resources/depack.h"
 #include "resources/loaders.h"
 #include "tool_files.h"
