@@ -18,9 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void BM_CapturedFrame(benchmark::State& state) {
-    setDataRoot(LANTERN_BUILD_DIR);
-    bool haveData = !resolveDataPath("DATA\\GFX\\LTN.PAK").empty();
-    setDataRoot(".");
+    bool haveData = !DataFolder(LANTERN_BUILD_DIR).resolve("DATA\\GFX\\LTN.PAK").empty();
     if (!haveData) {
         state.SkipWithError("no DATA in the build folder");
         return;
@@ -38,9 +36,9 @@ void BM_CapturedFrame(benchmark::State& state) {
         std::string error;
         parseKeyScript(BenchTour, options.keys, error);
         Clock::time_point shown;
-        options.onFrame = [&](int frame, const std::vector<Rgb565>& picture) {
+        options.onFrame = [&](const Show& running, int frame, const std::vector<Rgb565>& picture) {
             auto drawn = Clock::now();
-            sink += recordFrame(frame, picture).hash;
+            sink += recordFrame(running, frame, picture).hash;
             auto recorded = Clock::now();
             if (timedFrame(frame)) {
                 show += std::chrono::duration<double>(drawn - shown).count();

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "app/panel.h"
 #include "display/console.h"
 #include "display/last_frame.h"
 #include "render/font.h"
@@ -65,7 +66,6 @@ std::string textPage() {
 
 struct TextPageFrame {
     explicit TextPageFrame(Test test) : display(test) {
-        initFont();
         console.open(640, 480, VIRTUAL16);
         make(mainPage, 640, 480, 0x2945);
         make(panel, 640, 26, 0x8C51);
@@ -85,14 +85,14 @@ struct TextPageFrame {
             backBuffer.unlock();
         }
         mainPage.copyTo(backBuffer, 0, 0);
-        fadeLevel = 255;
-        drawPanelFadeStep(console, backBuffer, panel);
+        int fadeLevel = 255;
+        drawPanelFadeStep(backBuffer, panel, fadeLevel);
         if (alpha == 255) {
-            drawShadowedText(console, backBuffer, 20, 420, "Strona 3 z 12");
-            drawShadowedText(console, backBuffer, 6, 80, page.c_str());
+            drawShadowedText(backBuffer, 20, 420, "Strona 3 z 12");
+            drawShadowedText(backBuffer, 6, 80, page.c_str());
         } else {
-            drawShadowedTextBlended(console, backBuffer, 20, 420, "Strona 3 z 12", alpha);
-            drawShadowedTextBlended(console, backBuffer, 6, 80, page.c_str(), alpha);
+            drawShadowedTextBlended(backBuffer, 20, 420, "Strona 3 z 12", alpha);
+            drawShadowedTextBlended(backBuffer, 6, 80, page.c_str(), alpha);
         }
         backBuffer.present();
     }

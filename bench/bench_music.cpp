@@ -7,10 +7,9 @@
 
 // CPU time to mix one second of the invitation's module, in the device's 1024-frame buffers.
 static void BM_MixOneSecond(benchmark::State& state) {
-    setDataRoot(LANTERN_BUILD_DIR);
     setSoundDeviceAllowed(false);
     startSoundKit();
-    MusicModule* module = loadModule("DATA\\MUSIC\\LANTERN_.XM");
+    MusicModule* module = loadModule(DataFolder(LANTERN_BUILD_DIR).resolve("DATA\\MUSIC\\LANTERN_.XM"));
     if (module == nullptr) {
         state.SkipWithError("DATA/MUSIC/LANTERN_.XM is missing from the build folder (target lantern-music)");
         return;
@@ -24,6 +23,5 @@ static void BM_MixOneSecond(benchmark::State& state) {
     freeModule(module);
     closeSoundKit();
     setSoundDeviceAllowed(true);
-    setDataRoot(".");
 }
 BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/panel.h"
 #include "display/console.h"
 #include "headless/headless.h"
 #include "render/font.h"
@@ -12,7 +13,6 @@ namespace {
 
 struct Screen {
     Screen() {
-        initFont();
         console.open(640, 480, VIRTUAL16);
         make(mainPage, 640, 480, 0x2945);
         make(backBuffer, 640, 480, 0);
@@ -72,7 +72,7 @@ void BM_TextPage(benchmark::State& state) {
     Screen& s = screen();
     const std::string page = textPage();
     for (auto _ : state) {
-        drawShadowedText(s.console, s.backBuffer, 6, 80, page.c_str());
+        drawShadowedText(s.backBuffer, 6, 80, page.c_str());
         benchmark::ClobberMemory();
     }
 }
@@ -82,7 +82,7 @@ void BM_TextPageBlended(benchmark::State& state) {
     Screen& s = screen();
     const std::string page = textPage();
     for (auto _ : state) {
-        drawShadowedTextBlended(s.console, s.backBuffer, 8, 40, page.c_str(), 128);
+        drawShadowedTextBlended(s.backBuffer, 8, 40, page.c_str(), 128);
         benchmark::ClobberMemory();
     }
 }
@@ -93,13 +93,13 @@ void BM_PhotoCrossFade(benchmark::State& state) {
     const char* shownCaption = "Stoj\x86" "c przy wyj\x9E" "ciu (to r\xA2wnie\xA7 jest wej\x9E" "cie:) ) z dworca...";
     const char* incomingCaption = "Idziemy prosto a\xA7 do skrzy\xA4owania, potem skr\x91" "camy w lewo.";
     for (auto _ : state) {
-        blitKeyedAlpha(s.console, s.arrow, s.backBuffer, 120, 206, 15, 9, 255, 1920);
-        blitKeyedAlpha(s.console, s.arrow, s.backBuffer, 500, 206, 15, 9, 80, 1920);
-        drawShadowedTextBlended(s.console, s.backBuffer, 80, 350, shownCaption, 143);
-        drawShadowedTextBlended(s.console, s.backBuffer, 45, 350, incomingCaption, 112);
-        drawShadowedTextBlended(s.console, s.backBuffer, 20, 420, "Photo 3 of 9", 255);
-        blitAlpha(s.console, s.shownPhoto, s.backBuffer, 160, 120, 320, 173, 143);
-        blitAlpha(s.console, s.incomingPhoto, s.backBuffer, 160, 120, 320, 173, 112);
+        blitKeyedAlpha(s.arrow, s.backBuffer, 120, 206, 15, 9, 255, 1920);
+        blitKeyedAlpha(s.arrow, s.backBuffer, 500, 206, 15, 9, 80, 1920);
+        drawShadowedTextBlended(s.backBuffer, 80, 350, shownCaption, 143);
+        drawShadowedTextBlended(s.backBuffer, 45, 350, incomingCaption, 112);
+        drawShadowedTextBlended(s.backBuffer, 20, 420, "Photo 3 of 9", 255);
+        blitAlpha(s.shownPhoto, s.backBuffer, 160, 120, 320, 173, 143);
+        blitAlpha(s.incomingPhoto, s.backBuffer, 160, 120, 320, 173, 112);
         benchmark::ClobberMemory();
     }
 }
@@ -108,8 +108,8 @@ BENCHMARK(BM_PhotoCrossFade);
 void BM_PanelFadeStep(benchmark::State& state) {
     Screen& s = screen();
     for (auto _ : state) {
-        fadeLevel = 128;
-        drawPanelFadeStep(s.console, s.backBuffer, s.panel);
+        int fadeLevel = 128;
+        drawPanelFadeStep(s.backBuffer, s.panel, fadeLevel);
         benchmark::ClobberMemory();
     }
 }

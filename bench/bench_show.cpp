@@ -37,9 +37,7 @@ struct QuietStdout {
 };
 
 bool haveData(benchmark::State& state) {
-    setDataRoot(LANTERN_BUILD_DIR);
-    bool ok = !resolveDataPath("DATA\\GFX\\LTN.PAK").empty();
-    setDataRoot(".");
+    bool ok = !DataFolder(LANTERN_BUILD_DIR).resolve("DATA\\GFX\\LTN.PAK").empty();
     if (!ok) state.SkipWithError("no DATA in the build folder");
     return ok;
 }
@@ -54,7 +52,7 @@ void BM_StartToFirstPresent(benchmark::State& state) {
         options.recordFrames = false;
         auto start = Clock::now();
         double seconds = 0;
-        options.onFrame = [&](int frame, const std::vector<Rgb565>&) {
+        options.onFrame = [&](const Show&, int frame, const std::vector<Rgb565>&) {
             if (frame == 1) seconds = std::chrono::duration<double>(Clock::now() - start).count();
         };
         runCapture(options);
@@ -76,19 +74,19 @@ void BM_AllLoads(benchmark::State& state) {
     HeadlessDisplay display;
     Console console(display);
     console.open(640, 480, VIRTUAL16);
-    setDataRoot(LANTERN_BUILD_DIR);
+    const DataFolder data(LANTERN_BUILD_DIR);
+    bool failed = false;
     for (auto _ : state) {
         for (const auto& image : images) {
             Surface s;
             s.create(console, image.width, image.height, PixelFormat::ARGB1555);
             std::string name = std::string("DATA\\GFX\\") + image.name + ".PAK";
-            loadPackedImage(console, s, name.c_str(), static_cast<std::size_t>(image.width) * image.height * 2);
+            failed |= bool(loadPackedImage(data, s, name.c_str(), static_cast<std::size_t>(image.width) * image.height * 2));
         }
-        loadInviteText(console);
-        freeInviteText();
+        std::unique_ptr<std::uint8_t[]> text;
+        failed |= bool(loadInviteText(data, text));
     }
-    setDataRoot(".");
-    if (!console.isValid()) state.SkipWithError("a load failed");
+    if (failed) state.SkipWithError("a load failed");
 }
 BENCHMARK(BM_AllLoads)->Unit(benchmark::kMillisecond);
 
@@ -104,7 +102,7 @@ void BM_TourFrame(benchmark::State& state) {
         std::string error;
         parseKeyScript(BenchTour, options.keys, error);
         Clock::time_point last;
-        options.onFrame = [&](int frame, const std::vector<Rgb565>&) {
+        options.onFrame = [&](const Show&, int frame, const std::vector<Rgb565>&) {
             auto now = Clock::now();
             if (timedFrame(frame)) frameTimes.push_back(std::chrono::duration<double>(now - last).count());
             last = now;

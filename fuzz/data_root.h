@@ -14,16 +14,17 @@ inline std::string& fuzzRoot() {
     return root;
 }
 
-// Makes the folder with `below` inside it, makes it the data root, and silences the loaders' error lines.
+// Makes the folder with `below` inside it (the data root, fuzzData()), and silences the loaders' error lines.
 inline void makeFuzzRoot(const char* name, const char* below) {
     std::string folder = std::string("/tmp/lantern-fuzz-") + name + "-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) std::abort();
     fuzzRoot() = folder;
     std::filesystem::create_directories(folder + "/" + below);
     std::atexit([] { std::filesystem::remove_all(fuzzRoot()); });
-    setDataRoot(folder);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }
+
+inline DataFolder fuzzData() { return DataFolder(fuzzRoot()); }
 
 inline void writeFuzzFile(const std::string& relative, const std::uint8_t* data, std::size_t size) {
     std::FILE* f = std::fopen((fuzzRoot() + "/" + relative).c_str(), "wb");

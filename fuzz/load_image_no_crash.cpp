@@ -1,5 +1,5 @@
 // Any file as DATA\GFX\FUZZ.PAK, at any picture size of the data set: the image loader loads and converts, or
-// reports and leaves the surface as it was; it never reads or writes out of bounds or leaks (the sanitizers
+// fails and leaves the surface as it was; it never reads or writes out of bounds or leaks (the sanitizers
 // watch). The first byte picks the picture of the table whose size it takes, the rest is the file.
 #include <cstdint>
 #include <cstdlib>
@@ -26,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Surface surface;
     surface.create(console, picture.width, picture.height, PixelFormat::ARGB1555);
     const std::size_t pixels = picture.bytes() / 2;
-    loadPackedImage(console, surface, "DATA\\GFX\\FUZZ.PAK", picture.bytes());
     // loaded and converted, or refused with the surface as it was
-    const bool loaded = console.isValid();
+    const bool loaded = !loadPackedImage(fuzzData(), surface, "DATA\\GFX\\FUZZ.PAK", picture.bytes());
     if (surface.format() != (loaded ? PixelFormat::RGB565 : PixelFormat::ARGB1555)) std::abort();
     if (!loaded)
         for (std::size_t k = 0; k < pixels; ++k)

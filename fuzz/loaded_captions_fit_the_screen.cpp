@@ -1,5 +1,5 @@
-// Any file as DATA\CAPTIONS.TXT and as DATA\CREDITS.TXT: the show either refuses it (the console closed, the
-// built-in captions or lines kept) or takes nine captions that are drawn whole on the screen, above the bottom
+// Any file as DATA\CAPTIONS.TXT and as DATA\CREDITS.TXT: the show either refuses it (a failure, the built-in
+// captions or lines kept) or takes nine captions that are drawn whole on the screen, above the bottom
 // panel and within the caption buffer, and three credit lines of at most 79 characters; never out of bounds and
 // never a leak (the sanitizers watch).
 #include <cstdint>
@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/captions.h"
+#include "formats/credit_lines.h"
+#include "resources/loaders.h"
 #include "data_root.h"
 #include "display/console.h"
 #include "formats/captions.h"
@@ -37,19 +40,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("DATA/CAPTIONS.TXT", data, size);
     writeFuzzFile("DATA/CREDITS.TXT", data, size);
-    HeadlessDisplay display;
-    Console console(display);
-    console.open(640, 480, VIRTUAL16);
-    const Caption* shown = loadCaptions(console, BuiltIn);
-    if (console.isValid() == (shown == BuiltIn)) std::abort();  // refused exactly when the console was closed
-    if (shown != BuiltIn)
+    const DataFolder data = fuzzData();
+    PhotoCaptions captions;
+    const bool refused = bool(loadCaptions(data, BuiltIn, captions));
+    if (refused != (captions.table == BuiltIn)) std::abort();  // the built-in ones exactly when refused
+    if (!refused)
         for (std::size_t k = 0; k < captions::Count; ++k)
-            if (!fits(shown[k])) std::abort();
+            if (!fits(captions.table[k])) std::abort();
 
-    const char* failure = nullptr;
-    const std::vector<std::string> lines = loadCredits(Fallback, failure);
+    std::vector<std::string> lines;
+    const Failure failure = loadCredits(data, Fallback, lines);
     if (lines.size() != credit_lines::Count) std::abort();
-    if (failure != nullptr && lines[0] != Fallback[0]) std::abort();  // what is refused is never printed
+    if (failure && lines[0] != Fallback[0]) std::abort();  // what is refused is never printed
     for (const std::string& line : lines)
         if (captions::cells(line) > credit_lines::Longest + 1 || line.back() != '\n') std::abort();
     return 0;

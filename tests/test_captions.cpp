@@ -171,10 +171,16 @@ TEST(Captions, DataFormReadsBackAsTheSameCaptions) {
 
 // The show takes DATA's captions when it has them; one it cannot read or that the check refuses is never shown.
 TEST(Captions, ShowReadsTheDataCaptions) {
-    const auto runOn = [](const std::string& root, int frames) {
+    CaptionBuffer shown = {};
+    std::string ninth;
+    const auto runOn = [&](const std::string& root, int frames) {
         CaptureOptions options;
         options.root = root;
         options.frames = frames;
+        options.onFrame = [&](const Show& show, int, const std::vector<Rgb565>&) {
+            shown = show.shownCaption;
+            if (show.captions.table != nullptr) ninth = show.captions.table[8].text;  // once loading has them
+        };
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const int code = runCapture(options).exitCode;
@@ -186,12 +192,12 @@ TEST(Captions, ShowReadsTheDataCaptions) {
     std::ofstream(own + "/DATA/captions.txt", std::ios::binary) << nine("| Tu zaczyna się nasza droga.");
     const auto [code, out, err] = runOn(own, LoadingPresents + 1);
     EXPECT_EQ(code, 0) << err;
-    EXPECT_STREQ(shownCaption.text, "Tu zaczyna si\x91 nasza droga.");
-    EXPECT_EQ(shownCaption.x, captions::centredX(27));
-    EXPECT_STREQ(photoCaptions[8].text, "caption 9");
+    EXPECT_STREQ(shown.text, "Tu zaczyna si\x91 nasza droga.");
+    EXPECT_EQ(shown.x, captions::centredX(27));
+    EXPECT_EQ(ninth, "caption 9");
 
     EXPECT_EQ(std::get<0>(runOn(fixtureRoot(), LoadingPresents + 1)), 0);
-    EXPECT_STREQ(shownCaption.text, captionTable[0].text) << "a DATA without captions shows the built-in ones";
+    EXPECT_STREQ(shown.text, captionTable[0].text) << "a DATA without captions shows the built-in ones";
 
     struct Case { const char* name; std::string file; const char* out; const char* err; };
     const Case cases[] = {

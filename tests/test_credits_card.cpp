@@ -19,7 +19,6 @@ int widthOf(const std::string& bytes) {
 class CreditsCard : public ::testing::Test {
 protected:
     void SetUp() override {
-        initFont();
         console.open(640, 480, VIRTUAL16);
         card.create(console, 640, 480, PixelFormat::RGB565);
         expected.create(console, 640, 480, PixelFormat::RGB565);
@@ -36,7 +35,7 @@ protected:
 // The printed lines in UTF-8, with a byte order mark and CR LF as an editor leaves them, against the show's
 // own drawing of their Mazovia bytes: labels from one left edge, the colons in one column, the block centred.
 TEST_F(CreditsCard, DrawsTheCodePageWithTheColonsUnderEachOther) {
-    drawCredits(console, card, {"\xEF\xBB\xBFProgramowanie : Łukasz\r\n", "Muzyka        : Żółw Ściborek\n",
+    drawCredits(card, {"\xEF\xBB\xBFProgramowanie : Łukasz\r\n", "Muzyka        : Żółw Ściborek\n",
                                 "Grafika : Ą€\n"});
     const std::string labels[] = {"Programowanie", "Muzyka", "Grafika"};
     const std::string rests[] = {": \x9Cukasz", ": \xA1\xA2\x92w \x98" "ciborek", ": \x8F?"};
@@ -45,8 +44,8 @@ TEST_F(CreditsCard, DrawsTheCodePageWithTheColonsUnderEachOther) {
     const int left = (640 - (label + glyphAdvance(' ') + rest)) / 2, colon = left + label + glyphAdvance(' ');
     for (int i = 0; i < 3; ++i) {
         const int y = (480 - (3 * 16 - 8)) / 2 + 16 * i;
-        drawText(console, expected, left, y, labels[i].c_str(), TextInk, NoPaper);
-        drawText(console, expected, colon, y, rests[i].c_str(), TextInk, NoPaper);
+        drawText(expected, left, y, labels[i].c_str(), TextInk, NoPaper);
+        drawText(expected, colon, y, rests[i].c_str(), TextInk, NoPaper);
     }
     EXPECT_TRUE(same());
 }

@@ -21,7 +21,6 @@ bool inkAt(int glyph, int c, int r) { return fontData()[glyph * 8 + r] & (0x80 >
 class FontText : public ::testing::Test {
 protected:
     void SetUp() override {
-        initFont();
         console.open(640, 480, VIRTUAL16);
         surface.create(console, 160, 100, PixelFormat::RGB565);
         clear(Dark);
@@ -64,7 +63,6 @@ TEST(FontData, GivenGlyphRowsAreExact) {
 
 // Exactly ASCII 33..122 and the fourteen Polish letters have ink; every width is 8.
 TEST(FontData, CoverageAndWidthTable) {
-    initFont();
     EXPECT_EQ(BitmapFont::widthTableOffset, 2048);
     const std::set<int> polish = {0x86, 0x8D, 0x8F, 0x90, 0x91, 0x92, 0x98, 0x9C, 0x9E, 0xA2, 0xA3, 0xA4, 0xA6, 0xA7};
     for (int code = 0; code < 256; ++code) {
@@ -92,7 +90,7 @@ TEST(FontData, CoveredGlyphsAreDistinct) {
 }
 
 TEST_F(FontText, LineFeedReturnsToTheStartOneCellDown) {
-    drawText(console, surface, 10, 20, "A\nB", 0xFFFF, 0x0000);
+    drawText(surface, 10, 20, "A\nB", 0xFFFF, 0x0000);
     expectCell(10, 20, 'A', 0xFFFF, 0x0000);
     expectCell(10, 28, 'B', 0xFFFF, 0x0000);
     EXPECT_EQ(changedPixels(), 128);
@@ -101,10 +99,10 @@ TEST_F(FontText, LineFeedReturnsToTheStartOneCellDown) {
 TEST_F(FontText, TextsThatDrawNothing) {
     const char* texts[] = {"", "\n", "\n\n\n", " ", "\x95\r\t  "};
     for (const char* text : texts) {
-        drawText(console, surface, 10, 20, text, 0xFFFF, NoPaper);
-        drawTextBlended(console, surface, 10, 20, text, 0xFFFF, NoPaper, 200);
-        drawShadowedText(console, surface, 10, 20, text);
-        drawShadowedTextBlended(console, surface, 10, 20, text, 200);
+        drawText(surface, 10, 20, text, 0xFFFF, NoPaper);
+        drawTextBlended(surface, 10, 20, text, 0xFFFF, NoPaper, 200);
+        drawShadowedText(surface, 10, 20, text);
+        drawShadowedTextBlended(surface, 10, 20, text, 200);
         EXPECT_EQ(changedPixels(), 0) << '"' << text << '"';
     }
 }
@@ -115,10 +113,10 @@ TEST_F(FontText, BlankCellsAdvanceAndTakePaper) {
     const Case cases[] = {{" A", 1}, {"\x95" "A", 1}, {"\r\tA", 2}, {"\xC4\x85" "A", 2}};
     for (const Case& c : cases) {
         clear(Dark);
-        drawText(console, surface, 4, 30, c.text, 0xFFFF, NoPaper);
+        drawText(surface, 4, 30, c.text, 0xFFFF, NoPaper);
         expectCell(4 + 8 * c.blanks, 30, 'A', 0xFFFF, Dark);
         clear(Dark);
-        drawText(console, surface, 4, 30, c.text, 0xFFFF, 0x001F);
+        drawText(surface, 4, 30, c.text, 0xFFFF, 0x001F);
         for (int i = 0; i < c.blanks; ++i) expectCell(4 + 8 * i, 30, ' ', 0xFFFF, 0x001F);
         expectCell(4 + 8 * c.blanks, 30, 'A', 0xFFFF, 0x001F);
         EXPECT_EQ(changedPixels(), 64 * (c.blanks + 1)) << c.text;
@@ -126,14 +124,14 @@ TEST_F(FontText, BlankCellsAdvanceAndTakePaper) {
 }
 
 TEST_F(FontText, PolishBytesDrawTheirLetters) {
-    drawText(console, surface, 0, 0, "\x86\x92", 0xFFFF, 0x0000);
+    drawText(surface, 0, 0, "\x86\x92", 0xFFFF, 0x0000);
     expectCell(0, 0, 0x86, 0xFFFF, 0x0000);
     expectCell(8, 0, 0x92, 0xFFFF, 0x0000);
 }
 
 // The shadow goes 2 left and 2 down and is drawn whole before the text, so overlaps end white.
 TEST_F(FontText, ShadowUnderTextOfExclamationMark) {
-    drawShadowedText(console, surface, 100, 50, "!");
+    drawShadowedText(surface, 100, 50, "!");
     int black = 0;
     for (int y = 48; y < 62; ++y)
         for (int x = 96; x < 110; ++x) {
@@ -147,9 +145,9 @@ TEST_F(FontText, ShadowUnderTextOfExclamationMark) {
 }
 
 TEST_F(FontText, BlendedTextUsesTheBlendRule) {
-    drawShadowedTextBlended(console, surface, 20, 20, "Ag\x91", 0);
+    drawShadowedTextBlended(surface, 20, 20, "Ag\x91", 0);
     EXPECT_EQ(changedPixels(), 0) << "alpha 0 changes nothing";
-    drawTextBlended(console, surface, 20, 20, "A", 0xFFFF, 0xF800, 255);
+    drawTextBlended(surface, 20, 20, "A", 0xFFFF, 0xF800, 255);
     expectCell(20, 20, 'A', 0xF7DE, 0xF000 | (Dark & 0x07FF) >> 8);
 }
 
@@ -166,19 +164,19 @@ TEST_F(FontText, TextIsClippedAtEveryEdge) {
         for (int i = 0; i < large.width() * large.height(); ++i) p[i] = Dark;
         large.unlock();
         clear(Dark);
-        drawShadowedTextBlended(console, surface, c.x, c.y, text, 180);
-        drawText(console, surface, c.x, c.y + 20, text, 0x07E0, 0x001F);
-        drawShadowedTextBlended(console, large, c.x + Margin, c.y + Margin, text, 180);
-        drawText(console, large, c.x + Margin, c.y + 20 + Margin, text, 0x07E0, 0x001F);
+        drawShadowedTextBlended(surface, c.x, c.y, text, 180);
+        drawText(surface, c.x, c.y + 20, text, 0x07E0, 0x001F);
+        drawShadowedTextBlended(large, c.x + Margin, c.y + Margin, text, 180);
+        drawText(large, c.x + Margin, c.y + 20 + Margin, text, 0x07E0, 0x001F);
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 160; ++x)
                 ASSERT_EQ(at(x, y), large.pixels()[(y + Margin) * large.width() + x + Margin])
                     << "text at " << c.x << "," << c.y << " pixel " << x << "," << y;
     }
-    drawText(console, surface, INT_MAX - 3, INT_MAX - 3, "AAAA\nAAAA", 0, 0);
-    drawShadowedText(console, surface, INT_MIN, INT_MIN, "AA");
-    drawGlyph(console, surface, 0, 0, 256, 0, 0);
-    drawGlyph(console, surface, 0, 0, -1, 0, 0);
+    drawText(surface, INT_MAX - 3, INT_MAX - 3, "AAAA\nAAAA", 0, 0);
+    drawShadowedText(surface, INT_MIN, INT_MIN, "AA");
+    drawGlyph(surface, 0, 0, 256, 0, 0);
+    drawGlyph(surface, 0, 0, -1, 0, 0);
 }
 
 // The shadowed text is the shadow pass and then the text pass, wherever it lands, every time it is drawn and on
@@ -203,9 +201,9 @@ TEST_F(FontText, ShadowedTextIsItsTwoPasses) {
                 Surface drawn, passes;
                 noisy(drawn, c.width, c.height, round);
                 noisy(passes, c.width, c.height, round);
-                drawShadowedText(console, drawn, c.x, c.y, text.c_str());
-                drawText(console, passes, c.x - 2, c.y + 2, text.c_str(), ShadowInk, NoPaper);
-                drawText(console, passes, c.x, c.y, text.c_str(), TextInk, NoPaper);
+                drawShadowedText(drawn, c.x, c.y, text.c_str());
+                drawText(passes, c.x - 2, c.y + 2, text.c_str(), ShadowInk, NoPaper);
+                drawText(passes, c.x, c.y, text.c_str(), TextInk, NoPaper);
                 for (int i = 0; i < c.width * c.height; ++i)
                     ASSERT_EQ(drawn.pixels()[i], passes.pixels()[i])
                         << "text of " << text.size() << " at " << c.x << "," << c.y << " on " << c.width << "x"
@@ -219,7 +217,7 @@ TEST_F(FontText, LockFailureReportsEachInkPixel) {
         for (int c = 0; c < 8; ++c) inkPixels += inkAt('!', c, r);
     surface.setLockFailure(true);
     testing::internal::CaptureStdout();
-    drawGlyph(console, surface, 10, 10, '!', TextInk, NoPaper);
+    drawGlyph(surface, 10, 10, '!', TextInk, NoPaper);
     const std::string out = testing::internal::GetCapturedStdout();
     std::string expected;
     for (int i = 0; i < inkPixels; ++i) expected += "ptc error: Could not lock surface.\n";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/lantern.h"
-#include "state/show_state.h"
+#include "state/show.h"
 #include "headless/headless.h"
 #include "headless/run.h"
 #include "input/key_events.h"
@@ -18,42 +18,42 @@ namespace {
 
 constexpr HidUsage HidRight = 0x4F, HidLeft = 0x50, HidF1 = 0x3A, HidF3 = 0x3C, HidEsc = 0x29;
 
-struct KeyEventsFixture : ::testing::Test {
-    void SetUp() override {
-        resetKeyEvents();
-        installKeyboardHandler();
+// A keyboard with its handler installed and the events on their way to it.
+struct Keys {
+    Keys() { keyboard.installKeyboardHandler(); }
+    ~Keys() { forgetCloseRequest(); }
+
+    // "+R -R" queues a press and a release of Right; R Right, L Left, F F1.
+    void queue(const std::string& script) {
+        for (std::size_t i = 0; i + 1 < script.size(); i += 3) {
+            HidUsage key = script[i + 1] == 'R' ? HidRight : script[i + 1] == 'L' ? HidLeft : HidF1;
+            events.queue(key, script[i] == '+', false);
+        }
     }
-    void TearDown() override {
-        removeKeyboardHandler();
-        resetKeyEvents();
+
+    // The keys down after a delivery, in the order R, L, F.
+    std::string down() const {
+        std::string keys;
+        if (keyboard.isKeyDown(KeyRight)) keys += 'R';
+        if (keyboard.isKeyDown(KeyLeft)) keys += 'L';
+        if (keyboard.isKeyDown(KeyF1)) keys += 'F';
+        return keys;
     }
+
+    Keyboard keyboard;
+    KeyEvents events{keyboard};
 };
 
-// "+R -R" queues a press and a release of Right; R Right, L Left, F F1.
-void queue(const std::string& events) {
-    for (std::size_t i = 0; i + 1 < events.size(); i += 3) {
-        HidUsage key = events[i + 1] == 'R' ? HidRight : events[i + 1] == 'L' ? HidLeft : HidF1;
-        queueKeyEvent(key, events[i] == '+', false);
-    }
-}
+struct KeyEventsFixture : ::testing::Test {
+    Keys keys;
+};
 
-// The keys down after a delivery, in the order R, L, F.
-std::string keysDown() {
-    std::string down;
-    if (isKeyDown(KeyRight)) down += 'R';
-    if (isKeyDown(KeyLeft)) down += 'L';
-    if (isKeyDown(KeyF1)) down += 'F';
-    return down;
-}
-
-int runShow(HeadlessDisplay& display) {
-    setDataRoot(fixtureRoot());
+int runShow(Show& show, HeadlessDisplay& display) {
     Console console(display);
     testing::internal::CaptureStdout();
-    int code = runLantern(console);
+    int code = runLantern(show, console);
     testing::internal::GetCapturedStdout();
-    setDataRoot(".");
-    resetKeyEvents();
+    forgetCloseRequest();
     return code;
 }
 
@@ -78,41 +78,43 @@ TEST_F(KeyEventsFixture, EachKeyChangesOncePerDelivery) {
         {"keys held over many frames", {"+L", "", "+R", "", "-L -R"}, {"L", "L", "RL", "RL", ""}},
     };
     for (const Case& c : cases) {
-        resetKeyEvents();
-        removeKeyboardHandler();
-        installKeyboardHandler();
+        Keys fresh;
         for (std::size_t i = 0; i < c.queued.size(); ++i) {
-            queue(c.queued[i]);
-            deliverKeyEvents();
-            EXPECT_EQ(keysDown(), c.down[i]) << c.name << ", delivery " << i + 1;
+            fresh.queue(c.queued[i]);
+            fresh.events.deliver();
+            EXPECT_EQ(fresh.down(), c.down[i]) << c.name << ", delivery " << i + 1;
         }
     }
 }
 
 TEST_F(KeyEventsFixture, NumLockArrowsAndAFloodOfEvents) {
-    queueKeyEvent(HidRight, true, true);
-    queueKeyEvent(HidRight, false, true);
-    deliverKeyEvents();
-    EXPECT_EQ(isKeyDown(KeyRight), 1);
-    EXPECT_EQ(isKeyDown(170), 1);  // the fake shift
-    deliverKeyEvents();
-    EXPECT_EQ(isKeyDown(KeyRight), 0);
-    EXPECT_EQ(isKeyDown(170), 0);
+    keys.events.queue(HidRight, true, true);
+    keys.events.queue(HidRight, false, true);
+    keys.events.deliver();
+    EXPECT_EQ(keys.keyboard.isKeyDown(KeyRight), 1);
+    EXPECT_EQ(keys.keyboard.isKeyDown(170), 1);  // the fake shift
+    keys.events.deliver();
+    EXPECT_EQ(keys.keyboard.isKeyDown(KeyRight), 0);
+    EXPECT_EQ(keys.keyboard.isKeyDown(170), 0);
     // Far more events than anyone types between two frames go at once rather than pile up.
-    for (int i = 0; i < 1000; ++i) queue("+R -R");
-    queue("+F");
-    deliverKeyEvents();
-    EXPECT_EQ(keysDown(), "F");
+    for (int i = 0; i < 1000; ++i) keys.queue("+R -R");
+    keys.queue("+F");
+    keys.events.deliver();
+    EXPECT_EQ(keys.down(), "F");
 }
 
 TEST_F(KeyEventsFixture, CloseHoldsEscFromTheNextDeliveryOn) {
     requestClose();
-    EXPECT_EQ(isKeyDown(KeyEsc), 0);
-    deliverKeyEvents();
-    EXPECT_EQ(isKeyDown(KeyEsc), 1);
-    queueKeyEvent(HidEsc, false, false);  // letting go of Esc does not undo it
-    deliverKeyEvents();
-    EXPECT_EQ(isKeyDown(KeyEsc), 1);
+    EXPECT_EQ(keys.keyboard.isKeyDown(KeyEsc), 0);
+    keys.events.deliver();
+    EXPECT_EQ(keys.keyboard.isKeyDown(KeyEsc), 1);
+    keys.events.queue(HidEsc, false, false);  // letting go of Esc does not undo it
+    keys.events.deliver();
+    EXPECT_EQ(keys.keyboard.isKeyDown(KeyEsc), 1);
+    forgetCloseRequest();  // another run's close is not this one's
+    Keys next;
+    next.events.deliver();
+    EXPECT_EQ(next.keyboard.isKeyDown(KeyEsc), 0);
 }
 
 TEST_F(KeyEventsFixture, SwitchKeysNeverReachTheShow) {
@@ -133,9 +135,9 @@ TEST_F(KeyEventsFixture, SwitchKeysNeverReachTheShow) {
         {"other keys with Alt are the show's", {{HidRight, true, false, true, W::Show}}},
     };
     for (const Case& c : cases) {
-        resetKeyEvents();
+        Keys fresh;
         for (const Step& s : c.steps)
-            EXPECT_EQ(windowKey(s.key, s.pressed, s.repeat, s.alt), s.want) << c.name << ", key " << s.key;
+            EXPECT_EQ(fresh.events.windowKey(s.key, s.pressed, s.repeat, s.alt), s.want) << c.name << ", key " << s.key;
     }
 }
 
@@ -143,35 +145,40 @@ TEST_F(KeyEventsFixture, SwitchKeysNeverReachTheShow) {
 // while a cross-fade runs, so they come 20 frames apart.
 TEST(KeyEventsInTheShow, FiveTapsTurnFivePhotos) {
     struct Taps : HeadlessDisplay {
+        explicit Taps(Show& s) : HeadlessDisplay(&s.keyEvents), show(s) {}
+        Show& show;
         int photoAtEnd = 0;
         void present(const Rgb565* pixels, int width, int height) override {
             HeadlessDisplay::present(pixels, width, height);
             int k = presents() - LoadingPresents;
-            if (k == 1) queueKeyEvent(HidF3, true, false);
-            if (k == 2) queueKeyEvent(HidF3, false, false);
+            if (k == 1) show.keyEvents.queue(HidF3, true, false);
+            if (k == 2) show.keyEvents.queue(HidF3, false, false);
             if (k >= 40 && k < 140 && k % 20 == 0) {
-                queueKeyEvent(HidRight, true, false);
-                queueKeyEvent(HidRight, false, false);
+                show.keyEvents.queue(HidRight, true, false);
+                show.keyEvents.queue(HidRight, false, false);
             }
             if (k == 160) {
-                photoAtEnd = photoNumber;
+                photoAtEnd = show.photoNumber;
                 requestClose();
             }
         }
-    } display;
-    EXPECT_EQ(runShow(display), 0);
+    };
+    Show show{DataFolder(fixtureRoot())};
+    Taps display(show);
+    EXPECT_EQ(runShow(show, display), 0);
     EXPECT_EQ(display.photoAtEnd, 6);
 }
 
 // An Esc that comes during the loading pause ends the run before the main loop draws anything.
 TEST(KeyEventsInTheShow, EscDuringThePauseDrawsNoMainLoopFrame) {
-    HeadlessDisplay display;
+    Show show{DataFolder(fixtureRoot())};
+    HeadlessDisplay display(&show.keyEvents);
     int pause = 0;
     display.onDelay = [&](int milliseconds) {
         pause = milliseconds;
-        queueKeyEvent(HidEsc, true, false);
+        show.keyEvents.queue(HidEsc, true, false);
     };
-    EXPECT_EQ(runShow(display), 0);
+    EXPECT_EQ(runShow(show, display), 0);
     EXPECT_EQ(pause, 300);
     EXPECT_EQ(display.presents(), LoadingPresents);
 }

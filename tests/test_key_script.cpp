@@ -12,7 +12,7 @@
 #include "input/key_script.h"
 #include "input/keyboard.h"
 #include "resources/datapath.h"
-#include "state/show_state.h"
+#include "state/show.h"
 
 namespace {
 
@@ -22,82 +22,83 @@ struct Named {
 };
 
 // The keypad's 4 and 6 share make codes with the grey arrows, which come after 0xE0.
-constexpr Named Keys[] = {{"Esc", 1},    {"F1", 59},   {"F2", 60},   {"F3", 61},     {"Left", 203},  {"Right", 205},
+constexpr Named Names[] = {{"Esc", 1},    {"F1", 59},   {"F2", 60},   {"F3", 61},     {"Left", 203},  {"Right", 205},
                           {"Up", 200},   {"Down", 208}, {"KP4", 75}, {"KP6", 77},    {"Space", 57},  {"Enter", 28}};
 
-std::vector<KeyCode> keysDown() {
-    std::vector<KeyCode> down;
-    for (int key = 0; key < 256; ++key)
-        if (isKeyDown(static_cast<KeyCode>(key))) down.push_back(static_cast<KeyCode>(key));
-    return down;
-}
+struct Keys {
+    Keys() { keyboard.installKeyboardHandler(); }
+
+    std::vector<KeyCode> down() const {
+        std::vector<KeyCode> keys;
+        for (int key = 0; key < 256; ++key)
+            if (keyboard.isKeyDown(static_cast<KeyCode>(key))) keys.push_back(static_cast<KeyCode>(key));
+        return keys;
+    }
+
+    Keyboard keyboard;
+    KeyEvents events{keyboard};
+};
 
 }  // namespace
 
 TEST(KeyScript, EachNameHoldsItsOwnKeyOverItsFrames) {
-    for (const Named& n : Keys) {
-        resetKeyEvents();
-        installKeyboardHandler();
+    for (const Named& n : Names) {
+        Keys keys;
         std::vector<KeyHold> holds;
         std::string error;
         ASSERT_TRUE(parseKeyScript(std::string(n.name) + "@2-3", holds, error)) << error;
-        KeyScriptPlayer player(holds);
+        KeyScriptPlayer player(keys.events, holds);
         const std::vector<std::vector<KeyCode>> want = {{}, {n.key}, {n.key}, {}};
         for (int frame = 1; frame <= 4; ++frame) {
             player.moveTo(frame, false);
-            deliverKeyEvents();
-            EXPECT_EQ(keysDown(), want[frame - 1]) << n.name << " at frame " << frame;
+            keys.events.deliver();
+            EXPECT_EQ(keys.down(), want[frame - 1]) << n.name << " at frame " << frame;
         }
-        removeKeyboardHandler();
     }
 }
 
 // Overlapping holds keep a key down until the last lets go; Esc held for the end stays down whatever the script says.
 TEST(KeyScript, OverlapsAndTheEnd) {
-    resetKeyEvents();
-    installKeyboardHandler();
+    Keys keys;
     std::vector<KeyHold> holds;
     std::string error;
     ASSERT_TRUE(parseKeyScript("Right@1-3,Right@2-5,Esc@1", holds, error)) << error;
-    KeyScriptPlayer player(holds);
+    KeyScriptPlayer player(keys.events, holds);
     const std::vector<std::vector<KeyCode>> want = {{1, 205}, {205}, {205}, {205}, {205}, {}, {1}, {1}};
     for (int frame = 1; frame <= 8; ++frame) {
         player.moveTo(frame, frame >= 7);
-        deliverKeyEvents();
-        EXPECT_EQ(keysDown(), want[frame - 1]) << "frame " << frame;
+        keys.events.deliver();
+        EXPECT_EQ(keys.down(), want[frame - 1]) << "frame " << frame;
     }
-    removeKeyboardHandler();
 }
 
 // The maker's preview: a person's quick tap between two frames is seen for a frame, also when the script changes a
 // key for that very frame.
 TEST(KeyScript, APersonsTapBesideTheScript) {
     constexpr HidUsage F3 = 0x3C;
-    resetKeyEvents();
-    HeadlessDisplay display;
-    int modeAtEnd = ModeNone;
+    Show show{DataFolder(fixtureRoot())};
+    HeadlessDisplay display(&show.keyEvents);
+    int modeAtEnd = NoWindowOpen;
     display.onPresent = [&](int frame) {
         if (frame == 40) {
-            queueKeyEvent(F3, true, false);
-            queueKeyEvent(F3, false, false);
+            show.keyEvents.queue(F3, true, false);
+            show.keyEvents.queue(F3, false, false);
         }
         if (frame == 80) {
-            modeAtEnd = screenMode;
+            modeAtEnd = show.screenMode;
             requestClose();
         }
     };
     std::vector<KeyHold> holds;
     std::string error;
     ASSERT_TRUE(parseKeyScript("Space@42", holds, error)) << error;
-    auto scripted = withKeyScript(display, holds);
-    setDataRoot(fixtureRoot());
+    auto scripted = withKeyScript(display, show.keyEvents, holds);
     testing::internal::CaptureStdout();
     {
         Console console(*scripted);
-        EXPECT_EQ(runLantern(console), 0);
+        EXPECT_EQ(runLantern(show, console), 0);
     }
     testing::internal::GetCapturedStdout();
-    setDataRoot(".");
-    resetKeyEvents();
-    EXPECT_EQ(modeAtEnd, ModePhoto);
+    forgetCloseRequest();
+    EXPECT_EQ(modeAtEnd, PhotoWindowOpen);
 }

@@ -10,11 +10,11 @@
 namespace {
 
 struct KeyboardFixture : ::testing::Test {
-    void SetUp() override { installKeyboardHandler(); }
-    void TearDown() override { removeKeyboardHandler(); }
-    static void send(const std::vector<std::uint8_t>& bytes) {
-        for (auto b : bytes) keyboardInterrupt(b);
+    void SetUp() override { keyboard.installKeyboardHandler(); }
+    void send(const std::vector<std::uint8_t>& bytes) {
+        for (auto b : bytes) keyboard.keyboardInterrupt(b);
     }
+    Keyboard keyboard;
 };
 
 struct ByteCase {
@@ -40,25 +40,25 @@ TEST_F(KeyboardFixture, ByteSequences) {
         {"prefix ends after one byte", {0xE0, 0x01, 0x01}, {KeyEsc, 129}, {}},
     };
     for (const ByteCase& c : cases) {
-        removeKeyboardHandler();
-        installKeyboardHandler();
+        keyboard.removeKeyboardHandler();
+        keyboard.installKeyboardHandler();
         send(c.bytes);
-        for (KeyCode k : c.down) EXPECT_EQ(isKeyDown(k), 1) << c.name << " key " << int(k);
-        for (KeyCode k : c.up) EXPECT_EQ(isKeyDown(k), 0) << c.name << " key " << int(k);
+        for (KeyCode k : c.down) EXPECT_EQ(keyboard.isKeyDown(k), 1) << c.name << " key " << int(k);
+        for (KeyCode k : c.up) EXPECT_EQ(keyboard.isKeyDown(k), 0) << c.name << " key " << int(k);
     }
 }
 
 TEST_F(KeyboardFixture, KeyHeldBeforeInstallReadsUpUntilRepeated) {
     send({0x3C});
-    installKeyboardHandler();  // a second install keeps the table
-    EXPECT_EQ(isKeyDown(KeyF2), 1);
-    removeKeyboardHandler();
-    keyboardInterrupt(0x3D);  // F3 goes down while no handler is installed
-    installKeyboardHandler();
-    EXPECT_EQ(isKeyDown(KeyF3), 0);
-    EXPECT_EQ(isKeyDown(KeyF2), 0);
+    keyboard.installKeyboardHandler();  // a second install keeps the table
+    EXPECT_EQ(keyboard.isKeyDown(KeyF2), 1);
+    keyboard.removeKeyboardHandler();
+    keyboard.keyboardInterrupt(0x3D);  // F3 goes down while no handler is installed
+    keyboard.installKeyboardHandler();
+    EXPECT_EQ(keyboard.isKeyDown(KeyF3), 0);
+    EXPECT_EQ(keyboard.isKeyDown(KeyF2), 0);
     send({0x3D});
-    EXPECT_EQ(isKeyDown(KeyF3), 1);
+    EXPECT_EQ(keyboard.isKeyDown(KeyF3), 1);
 }
 
 TEST(Set1Translation, KeysOfTheSystemAndOthers) {
@@ -87,16 +87,16 @@ TEST(Set1Translation, KeysOfTheSystemAndOthers) {
 }
 
 TEST(Set1Translation, ArrowsReachTheTableAsTheGreyKeys) {
-    installKeyboardHandler();
+    Keyboard keyboard;
+    keyboard.installKeyboardHandler();
     std::uint8_t out[8];
     for (bool numLock : {false, true}) {
         int n = set1Bytes(SDL_SCANCODE_RIGHT, true, numLock, out);
-        for (int i = 0; i < n; ++i) keyboardInterrupt(out[i]);
-        EXPECT_EQ(isKeyDown(KeyRight), 1);
-        EXPECT_EQ(isKeyDown(77), 0);
+        for (int i = 0; i < n; ++i) keyboard.keyboardInterrupt(out[i]);
+        EXPECT_EQ(keyboard.isKeyDown(KeyRight), 1);
+        EXPECT_EQ(keyboard.isKeyDown(77), 0);
         n = set1Bytes(SDL_SCANCODE_RIGHT, false, numLock, out);
-        for (int i = 0; i < n; ++i) keyboardInterrupt(out[i]);
-        EXPECT_EQ(isKeyDown(KeyRight), 0);
+        for (int i = 0; i < n; ++i) keyboard.keyboardInterrupt(out[i]);
+        EXPECT_EQ(keyboard.isKeyDown(KeyRight), 0);
     }
-    removeKeyboardHandler();
 }

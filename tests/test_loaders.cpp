@@ -34,13 +34,11 @@ protected:
         root_ = fs::temp_directory_path() / ("lantern-loaders-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
-        setDataRoot(root_.string());
+        data_ = DataFolder(root_.string());
         console_.open(640, 480, VIRTUAL16);
     }
     void TearDown() override {
         failLoaderAllocation(0);
-        freeInviteText();
-        setDataRoot(".");
         fs::remove_all(root_);
     }
 
@@ -51,18 +49,24 @@ protected:
                                                     static_cast<std::streamsize>(bytes.size()));
     }
 
-    // Loads "DATA\GFX\PIC.PAK" into a w x h surface; returns what was printed.
+    // The kit's line of a failure, or "" for none.
+    static std::string line(Failure failure) { return failure ? failure.message : ""; }
+
+    // Loads "DATA\GFX\PIC.PAK" into a w x h surface; returns the failure's line. Nothing is printed.
     std::string loadImage(Surface& surface, int w, int h, std::size_t byteCount = 0) {
         surface.create(console_, w, h, PixelFormat::ARGB1555);
         testing::internal::CaptureStdout();
-        loadPackedImage(console_, surface, "DATA\\GFX\\PIC.PAK", byteCount ? byteCount : std::size_t(w * h * 2));
-        return testing::internal::GetCapturedStdout();
+        const std::string failure =
+            line(loadPackedImage(data_, surface, "DATA\\GFX\\PIC.PAK", byteCount ? byteCount : std::size_t(w * h * 2)));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        return failure;
     }
 
     std::string loadText() {
         testing::internal::CaptureStdout();
-        loadInviteText(console_);
-        return testing::internal::GetCapturedStdout();
+        const std::string failure = line(loadInviteText(data_, text_));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        return failure;
     }
 
     static bool allZero(const std::uint8_t* p, std::size_t n) {
@@ -70,6 +74,8 @@ protected:
     }
 
     fs::path root_;
+    DataFolder data_;
+    std::unique_ptr<std::uint8_t[]> text_;
     HeadlessDisplay display_;
     Console console_{display_};
 };
@@ -100,9 +106,7 @@ TEST_F(Loaders, LockFailureCopiesNothing) {
     Surface s;
     s.create(console_, 2, 1, PixelFormat::ARGB1555);
     s.setLockFailure(true);
-    testing::internal::CaptureStdout();
-    loadPackedImage(console_, s, "DATA\\GFX\\PIC.PAK", 4);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(loadPackedImage(data_, s, "DATA\\GFX\\PIC.PAK", 4));
     s.setLockFailure(false);
     EXPECT_EQ(s.pixels()[0], 0);
     EXPECT_EQ(s.format(), PixelFormat::RGB565);
@@ -119,14 +123,14 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
     const std::string pic = gfx + "/PIC.PAK";
     struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; std::string err; };
     const Case cases[] = {
-        {"missing file", nullptr, 0, "ptc error: Could not open file.\n", missing},
-        {"a pipe", nullptr, 0, "ptc error: Could not open file.\n", "lantern: " + pic + " is not a readable file\n"},
-        {"a folder", nullptr, 0, "ptc error: Could not open file.\n", "lantern: " + pic + " is not a readable file\n"},
-        {"input buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n", ""},
-        {"output buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n", ""},
-        {"decodes past the byte count", &tooLong, 0, "ptc error: Could not unpack file.\n", unpack},
-        {"truncated stream", &corrupt, 0, "ptc error: Could not unpack file.\n", unpack},
-        {"empty file", &empty, 0, "ptc error: Could not unpack file.\n", unpack},
+        {"missing file", nullptr, 0, "Could not open file.", missing},
+        {"a pipe", nullptr, 0, "Could not open file.", "lantern: " + pic + " is not a readable file\n"},
+        {"a folder", nullptr, 0, "Could not open file.", "lantern: " + pic + " is not a readable file\n"},
+        {"input buffer", &corrupt, 1, "Could not alloc memory.", ""},
+        {"output buffer", &corrupt, 2, "Could not alloc memory.", ""},
+        {"decodes past the byte count", &tooLong, 0, "Could not unpack file.", unpack},
+        {"truncated stream", &corrupt, 0, "Could not unpack file.", unpack},
+        {"empty file", &empty, 0, "Could not unpack file.", unpack},
     };
     for (const Case& c : cases) {
         fs::remove_all(root_ / "DATA");
@@ -135,16 +139,15 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
         const std::string kind = c.name;
         if (kind == "a pipe") mkfifo(pic.c_str(), 0600);  // never opened: it would wait for a writer
         if (kind == "a folder") fs::create_directory(pic);
-        console_.open(640, 480, VIRTUAL16);
         Surface s;
         s.create(console_, 2, 2, PixelFormat::ARGB1555);
         failLoaderAllocation(c.failAllocation);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        loadPackedImage(console_, s, "DATA\\GFX\\PIC.PAK", 8);
+        EXPECT_EQ(line(loadPackedImage(data_, s, "DATA\\GFX\\PIC.PAK", 8)), c.message) << c.name;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
-        EXPECT_FALSE(console_.isValid()) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name << ": the caller reports it";
+        EXPECT_TRUE(console_.isValid()) << c.name;
         EXPECT_EQ(s.format(), PixelFormat::ARGB1555) << c.name;
         EXPECT_TRUE(std::all_of(s.pixels(), s.pixels() + 4, [](Rgb565 p) { return p == 0; })) << c.name;
         failLoaderAllocation(0);
@@ -156,14 +159,14 @@ TEST_F(Loaders, ImageFailuresReportAndLeaveSurfaceUntouched) {
 TEST_F(Loaders, UnpackPictureNeedsNoConsole) {
     console_.close();
     writeFile("DATA/GFX/PIC.PAK", pack(words({0x83E0, 0x7FFF})));
-    const char* failure = nullptr;
+    Failure failure;
     testing::internal::CaptureStdout();
-    std::unique_ptr<std::uint8_t[]> argb = unpackPicture("DATA\\GFX\\PIC.PAK", 6, failure);
+    std::unique_ptr<std::uint8_t[]> argb = unpackPicture(data_, "DATA\\GFX\\PIC.PAK", 6, failure);
     ASSERT_NE(argb, nullptr);
     EXPECT_EQ(Bytes(argb.get(), argb.get() + 6), (Bytes{0xE0, 0x83, 0xFF, 0x7F, 0, 0}));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(unpackPicture("DATA\\GFX\\NONE.PAK", 6, failure), nullptr);
-    EXPECT_STREQ(failure, "Could not open file.");
+    EXPECT_EQ(unpackPicture(data_, "DATA\\GFX\\NONE.PAK", 6, failure), nullptr);
+    EXPECT_EQ(line(failure), "Could not open file.");
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
@@ -172,11 +175,9 @@ TEST_F(Loaders, InviteTextIsZeroAfterItsEnd) {
     Bytes text(100, 'x');
     writeFile("Data/Invite.pak", pack(text));
     EXPECT_EQ(loadText(), "");
-    ASSERT_NE(InviteText, nullptr);
-    EXPECT_TRUE(std::all_of(InviteText, InviteText + 100, [](std::uint8_t b) { return b == 'x'; }));
-    EXPECT_TRUE(allZero(InviteText + 100, InviteTextSize - 100));
-    freeInviteText();
-    EXPECT_EQ(InviteText, nullptr);
+    ASSERT_NE(text_, nullptr);
+    EXPECT_TRUE(std::all_of(text_.get(), text_.get() + 100, [](std::uint8_t b) { return b == 'x'; }));
+    EXPECT_TRUE(allZero(text_.get() + 100, InviteTextSize - 100));
 }
 
 TEST_F(Loaders, InviteTextFailures) {
@@ -185,23 +186,23 @@ TEST_F(Loaders, InviteTextFailures) {
     corrupt.resize(corrupt.size() - 2);
     struct Case { const char* name; const Bytes* file; int failAllocation; const char* message; bool buffer; };
     const Case cases[] = {
-        {"missing file", nullptr, 0, "ptc error: Could not open file.\n", false},
-        {"text buffer", &corrupt, 1, "ptc error: Could not alloc memory.\n", false},
-        {"packed buffer", &corrupt, 2, "ptc error: Could not alloc memory.\n", true},
-        {"longer than the buffer", &tooLong, 0, "ptc error: Could not unpack file.\n", true},
-        {"truncated stream", &corrupt, 0, "ptc error: Could not unpack file.\n", true},
+        {"missing file", nullptr, 0, "Could not open file.", false},
+        {"text buffer", &corrupt, 1, "Could not alloc memory.", false},
+        {"packed buffer", &corrupt, 2, "Could not alloc memory.", true},
+        {"longer than the buffer", &tooLong, 0, "Could not unpack file.", true},
+        {"truncated stream", &corrupt, 0, "Could not unpack file.", true},
     };
     for (const Case& c : cases) {
-        freeInviteText();
+        text_.reset();
         fs::remove_all(root_ / "DATA");
         if (c.file) writeFile("DATA/INVITE.PAK", *c.file);
-        console_.open(640, 480, VIRTUAL16);
         failLoaderAllocation(c.failAllocation);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(loadText(), c.message) << c.name;
-        EXPECT_FALSE(console_.isValid()) << c.name;
-        EXPECT_EQ(InviteText != nullptr, c.buffer) << c.name;
-        if (InviteText) {
-            EXPECT_TRUE(allZero(InviteText, InviteTextSize)) << c.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text_ != nullptr, c.buffer) << c.name;
+        if (text_) {
+            EXPECT_TRUE(allZero(text_.get(), InviteTextSize)) << c.name;
         }
         failLoaderAllocation(0);
     }
@@ -228,18 +229,16 @@ TEST(DataPath, RootChoiceAndMissingNames) {
         {"cwd-upper", b + "/prefix/lib/lantern/lantern-show", b + "/cwd-upper"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(chooseDataRoot(b + "/" + c.current, c.program), c.root) << c.current << " " << c.program;
+        EXPECT_EQ(chooseDataFolder(b + "/" + c.current, c.program).root(), c.root) << c.current << " " << c.program;
 
     fs::create_directories(base / "cwd-lower/data/Gfx");
-    setDataRoot(b + "/cwd-lower");
-    EXPECT_EQ(describeMissing("DATA\\GFX\\PANEL.PAK"), "PANEL.PAK not found in " + b + "/cwd-lower/data/Gfx");
-    EXPECT_EQ(describeMissing("DATA\\MUSIC\\LANTERN_.XM"), "MUSIC not found in " + b + "/cwd-lower/data");
-    setDataRoot(b + "/cwd-none");
-    EXPECT_EQ(describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none");
+    const DataFolder lower(b + "/cwd-lower");
+    EXPECT_EQ(lower.describeMissing("DATA\\GFX\\PANEL.PAK"), "PANEL.PAK not found in " + b + "/cwd-lower/data/Gfx");
+    EXPECT_EQ(lower.describeMissing("DATA\\MUSIC\\LANTERN_.XM"), "MUSIC not found in " + b + "/cwd-lower/data");
+    EXPECT_EQ(DataFolder(b + "/cwd-none").describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none");
     // Fallen back to: every place tried is named.
-    setDataRoot(chooseDataRoot(b + "/cwd-none", b + "/bare/lib/lantern/lantern-show"));
-    EXPECT_EQ(describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none, " + b +
-                                                         "/bare/lib/share/lantern or " + b + "/bare/share/lantern");
-    setDataRoot(".");
+    const DataFolder fallback = chooseDataFolder(b + "/cwd-none", b + "/bare/lib/lantern/lantern-show");
+    EXPECT_EQ(fallback.describeMissing("DATA\\INVITE.PAK"), "DATA not found in " + b + "/cwd-none, " + b +
+                                                                  "/bare/lib/share/lantern or " + b + "/bare/share/lantern");
     fs::remove_all(base);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panel.h"
 #include "display/console.h"
 #include "headless/headless.h"
 #include "render/font.h"
@@ -59,12 +60,12 @@ TEST_F(PixelPrimitives, BlendPixelValues) {
     make(s, 4, 4);
     for (const Case& c : cases) {
         set(s, 2 * 4 + 1, c.old);
-        blendPixel(console, s, 1, 2, c.colour, c.alpha);
+        blendPixel(s, 1, 2, c.colour, c.alpha);
         EXPECT_EQ(at(s, 1, 2), c.expected) << std::hex << c.colour << " over " << c.old << " at " << std::dec << c.alpha;
     }
     for (Rgb565 colour : {Rgb565{0x0000}, Rgb565{0x1234}, Rgb565{0xF81F}, Rgb565{0xFFFF}}) {
         set(s, 0, colour);
-        for (int alpha = 0; alpha < 256; ++alpha) blendPixel(console, s, 0, 0, colour, alpha);
+        for (int alpha = 0; alpha < 256; ++alpha) blendPixel(s, 0, 0, colour, alpha);
         EXPECT_EQ(at(s, 0, 0), colour) << "a colour blended over itself stays";
     }
 }
@@ -72,7 +73,7 @@ TEST_F(PixelPrimitives, BlendPixelValues) {
 TEST_F(PixelPrimitives, PutPixelWritesOnlyItsPixelAndTheLow16Bits) {
     Surface s;
     make(s, 5, 3, 0x1111);
-    putPixel(console, s, 4, 2, 0x3ABCD);
+    putPixel(s, 4, 2, 0x3ABCD);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(at(s, x, y), x == 4 && y == 2 ? 0xABCD : 0x1111) << x << "," << y;
 }
@@ -91,9 +92,9 @@ TEST_F(PixelPrimitives, KeyedTransfersSkipKeyPixelsAndKeepTheIndex) {
         for (int i = 1; i < W * H; i += 5) set(source, i, 1920);
         make(destination, 40, 30, Background);
         if (c.blended)
-            blitKeyedAlpha(console, source, destination, X, Y, W, H, c.alpha, c.key);
+            blitKeyedAlpha(source, destination, X, Y, W, H, c.alpha, c.key);
         else
-            blitKeyed(console, source, destination, X, Y, W, H, c.key);
+            blitKeyed(source, destination, X, Y, W, H, c.key);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
                 Rgb565 expected = Background;
@@ -110,7 +111,7 @@ TEST_F(PixelPrimitives, BlitAlphaBlendsEveryPixel) {
     Surface source, destination;
     makePattern(source, 6, 4);
     make(destination, 10, 10, 0x8410);
-    blitAlpha(console, source, destination, 2, 3, 6, 4, 77);
+    blitAlpha(source, destination, 2, 3, 6, 4, 77);
     for (int i = 0; i < 24; ++i)
         EXPECT_EQ(at(destination, 2 + i % 6, 3 + i / 6), expectedBlend(source.pixels()[i], 0x8410, 77)) << i;
     EXPECT_EQ(at(destination, 1, 3), 0x8410);
@@ -126,7 +127,7 @@ TEST_F(PixelPrimitives, SourceIsReadAsOnePackedArray) {
         Surface source, destination;
         makePattern(source, 6, 4);  // 24 pixels
         make(destination, 32, 48, 0x0001);
-        blitKeyed(console, source, destination, 1, 2, c.width, c.height, 0);
+        blitKeyed(source, destination, 1, 2, c.width, c.height, 0);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 32; ++x) {
                 const int r = y - 2, col = x - 1, i = r * c.width + col;
@@ -142,7 +143,7 @@ TEST_F(PixelPrimitives, BlitOntoItselfKeepsPixelOrder) {
     Surface s;
     make(s, 20, 1);
     for (int i = 0; i < 20; ++i) set(s, i, static_cast<Rgb565>(i + 1));
-    blitKeyed(console, s, s, 1, 0, 19, 1, 0);
+    blitKeyed(s, s, 1, 0, 19, 1, 0);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(s.pixels()[i], 1) << i;
 }
 
@@ -153,9 +154,9 @@ TEST_F(PixelPrimitives, EmptyTransfersDrawNothing) {
         Surface source, destination;
         makePattern(source, 6, 4);
         make(destination, 10, 10, 0x2222);
-        blitKeyed(console, source, destination, 1, 1, c.width, c.height, 0);
-        blitAlpha(console, source, destination, 1, 1, c.width, c.height, 128);
-        blitKeyedAlpha(console, source, destination, 1, 1, c.width, c.height, 128, 0);
+        blitKeyed(source, destination, 1, 1, c.width, c.height, 0);
+        blitAlpha(source, destination, 1, 1, c.width, c.height, 128);
+        blitKeyedAlpha(source, destination, 1, 1, c.width, c.height, 128, 0);
         for (int i = 0; i < 100; ++i) ASSERT_EQ(destination.pixels()[i], 0x2222) << c.width << "x" << c.height;
     }
 }
@@ -167,10 +168,10 @@ TEST_F(PixelPrimitives, PanelFadesInOver32FramesThenIsCopiedOpaque) {
     make(backBuffer, 640, 480);
     make(panel, 640, 26, PanelInk);
     for (int x = 0; x < 640; x += 3) set(panel, 10 * 640 + x, 0);  // key pixels in panel row 10
-    fadeLevel = 0;
+    int fadeLevel = 0;
     for (int frame = 0; frame < 34; ++frame) {
         mainPage.copyTo(backBuffer, 0, 0);
-        drawPanelFadeStep(console, backBuffer, panel);
+        drawPanelFadeStep(backBuffer, panel, fadeLevel);
         const Rgb565 expected = frame < 32 ? expectedBlend(PanelInk, Page, frame * 8) : PanelInk;
         EXPECT_EQ(at(backBuffer, 1, 454), expected) << "frame " << frame;
         EXPECT_EQ(at(backBuffer, 639, 479), expected) << "frame " << frame;
@@ -186,7 +187,6 @@ TEST_F(PixelPrimitives, PanelFadesInOver32FramesThenIsCopiedOpaque) {
 // anything that can make the pixels differ, or that the record does not follow, tells them apart: a write
 // through a lock held over the frame (destination) or over both frames (source) too.
 TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
-    initFont();
     Surface page, panel, photo, first, second;
     makePattern(page, 64, 48);
     makePattern(panel, 64, 10);
@@ -202,11 +202,11 @@ TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
         if (change == HeldLocked) held = static_cast<Rgb565*>(to.lock());
         if (change != NoWholeFill) page.copyTo(to, 0, 0);
         if (change == LockFails) to.setLockFailure(true);
-        blitKeyed(console, panel, to, 0, 38, 64, 10, 0x1000);
-        blitAlpha(console, photo, to, change == Place ? 11 : 10, 5, 20, 12, change == Alpha ? 100 : 99);
-        drawShadowedText(console, to, 3, 20, change == Text ? "Ab" : "Aa");
-        drawShadowedTextBlended(console, to, 3, 30, "Zo", 180);
-        putPixel(console, to, 1, 1, 0xF800);
+        blitKeyed(panel, to, 0, 38, 64, 10, 0x1000);
+        blitAlpha(photo, to, change == Place ? 11 : 10, 5, 20, 12, change == Alpha ? 100 : 99);
+        drawShadowedText(to, 3, 20, change == Text ? "Ab" : "Aa");
+        drawShadowedTextBlended(to, 3, 30, "Zo", 180);
+        putPixel(to, 1, 1, 0xF800);
         if (change == LockFails) to.setLockFailure(false);
         if (change == LockedAfter) static_cast<Rgb565*>(to.lock())[0] = 0;
         if (change == HeldLocked) held[5] ^= 1;
@@ -238,21 +238,20 @@ TEST_F(PixelPrimitives, DrawingRecordsTellFramesDrawnAlike) {
 // be (the same, another at any step, shorter, longer, filled twice, its sources changed or its pixels read on
 // the way), what is read or presented is exactly the frame drawn afresh.
 TEST_F(PixelPrimitives, AFrameDrawnAgainEndsAsDrawnAfresh) {
-    initFont();
     Surface page, panel, photo, again, afresh;
     enum Change { None, FirstBlit, LastText, Shorter, Longer, FilledTwice, SourceWritten, ReadOnTheWay, PartCopy };
     Rgb565 read[2] = {};
     auto frame = [&](Surface& to, Change change) {
         page.copyTo(to, 0, 0);
-        blitKeyed(console, panel, to, 0, 38, 64, 10, change == FirstBlit ? 0x1001 : 0x1000);
+        blitKeyed(panel, to, 0, 38, 64, 10, change == FirstBlit ? 0x1001 : 0x1000);
         if (change == FilledTwice) page.copyTo(to, 0, 0);
-        blitAlpha(console, photo, to, 10, 5, 20, 12, 99);
+        blitAlpha(photo, to, 10, 5, 20, 12, 99);
         if (change == SourceWritten) set(photo, 3, photo.pixels()[3] ^ 0x0F0F);  // after the blit that read it
         if (change == ReadOnTheWay) read[&to == &afresh] = to.pixels()[40 * 64 + 7];
         if (change == PartCopy) photo.copyTo(to, 30, 30);
-        drawShadowedText(console, to, 3, 20, change == LastText || change == SourceWritten ? "Ab" : "Aa");
-        if (change != Shorter) putPixel(console, to, 1, 1, 0xF800);
-        if (change == Longer) putPixel(console, to, 2, 1, 0x07E0);
+        drawShadowedText(to, 3, 20, change == LastText || change == SourceWritten ? "Ab" : "Aa");
+        if (change != Shorter) putPixel(to, 1, 1, 0xF800);
+        if (change == Longer) putPixel(to, 2, 1, 0x07E0);
     };
     for (Change change : {None, FirstBlit, LastText, Shorter, Longer, FilledTwice, SourceWritten, ReadOnTheWay,
                           PartCopy}) {
@@ -279,21 +278,21 @@ TEST_F(PixelPrimitives, LockFailureIsReportedOncePerPixel) {
     set(source, 4, 1920);
     make(destination, 8, 8);
     const std::string report = "ptc error: Could not lock surface.\n";
-    struct Case { const char* name; int reports; void (*draw)(Console&, Surface&, Surface&); };
+    struct Case { const char* name; int reports; void (*draw)(Surface&, Surface&); };
     const Case cases[] = {
-        {"putPixel", 1, [](Console& c, Surface&, Surface& d) { putPixel(c, d, 1, 1, 5); }},
-        {"blendPixel", 1, [](Console& c, Surface&, Surface& d) { blendPixel(c, d, 1, 1, 5, 9); }},
-        {"outside", 0, [](Console& c, Surface&, Surface& d) { putPixel(c, d, 8, 1, 5); }},
-        {"blitKeyed", 5, [](Console& c, Surface& s, Surface& d) { blitKeyed(c, s, d, 0, 0, 3, 2, 1920); }},
-        {"blitAlpha", 6, [](Console& c, Surface& s, Surface& d) { blitAlpha(c, s, d, 0, 0, 3, 2, 99); }},
-        {"blitKeyedAlpha", 5, [](Console& c, Surface& s, Surface& d) { blitKeyedAlpha(c, s, d, 0, 0, 3, 2, 99, 1920); }},
-        {"clipped", 2, [](Console& c, Surface& s, Surface& d) { blitAlpha(c, s, d, 6, 7, 3, 2, 99); }},
+        {"putPixel", 1, [](Surface&, Surface& d) { putPixel(d, 1, 1, 5); }},
+        {"blendPixel", 1, [](Surface&, Surface& d) { blendPixel(d, 1, 1, 5, 9); }},
+        {"outside", 0, [](Surface&, Surface& d) { putPixel(d, 8, 1, 5); }},
+        {"blitKeyed", 5, [](Surface& s, Surface& d) { blitKeyed(s, d, 0, 0, 3, 2, 1920); }},
+        {"blitAlpha", 6, [](Surface& s, Surface& d) { blitAlpha(s, d, 0, 0, 3, 2, 99); }},
+        {"blitKeyedAlpha", 5, [](Surface& s, Surface& d) { blitKeyedAlpha(s, d, 0, 0, 3, 2, 99, 1920); }},
+        {"clipped", 2, [](Surface& s, Surface& d) { blitAlpha(s, d, 6, 7, 3, 2, 99); }},
     };
     destination.setLockFailure(true);
     for (const Case& c : cases) {
         console.open(640, 480, VIRTUAL16);
         testing::internal::CaptureStdout();
-        c.draw(console, source, destination);
+        c.draw(source, destination);
         std::string out = testing::internal::GetCapturedStdout();
         std::string expected;
         for (int i = 0; i < c.reports; ++i) expected += report;
@@ -305,9 +304,9 @@ TEST_F(PixelPrimitives, LockFailureIsReportedOncePerPixel) {
     destination.setLockFailure(false);
     source.setLockFailure(true);
     testing::internal::CaptureStdout();
-    blitKeyed(console, source, destination, 0, 0, 3, 2, 1920);
-    blitAlpha(console, source, destination, 0, 0, 3, 2, 99);
-    blitKeyedAlpha(console, source, destination, 0, 0, 3, 2, 99, 1920);
+    blitKeyed(source, destination, 0, 0, 3, 2, 1920);
+    blitAlpha(source, destination, 0, 0, 3, 2, 99);
+    blitKeyedAlpha(source, destination, 0, 0, 3, 2, 99, 1920);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     for (int i = 0; i < 64; ++i) ASSERT_EQ(destination.pixels()[i], 0);
 }
@@ -330,13 +329,13 @@ TEST_F(PixelPrimitives, ClippingAtEveryEdgeKeepsPixelsInPlace) {
             make(large, W + 2 * Margin, H + 2 * Margin, 0x7777);
             auto draw = [&](Surface& d, int x, int y) {
                 switch (op) {
-                case 0: blitKeyed(console, source, d, x, y, c.width, c.height, key); break;
-                case 1: blitAlpha(console, source, d, x, y, c.width, c.height, 140); break;
-                case 2: blitKeyedAlpha(console, source, d, x, y, c.width, c.height, 140, key); break;
+                case 0: blitKeyed(source, d, x, y, c.width, c.height, key); break;
+                case 1: blitAlpha(source, d, x, y, c.width, c.height, 140); break;
+                case 2: blitKeyedAlpha(source, d, x, y, c.width, c.height, 140, key); break;
                 default:
                     for (int i = 0; i < c.width; ++i) {
-                        putPixel(console, d, x + i, y, 0xF000 + i);
-                        blendPixel(console, d, x + i, y + c.height - 1, 0xFFFF, 100 + i);
+                        putPixel(d, x + i, y, 0xF000 + i);
+                        blendPixel(d, x + i, y + c.height - 1, 0xFFFF, 100 + i);
                     }
                 }
             };
@@ -360,10 +359,10 @@ TEST_F(PixelPrimitives, ExtremeCoordinatesWriteNothing) {
     makePattern(source, 6, 4);
     make(destination, 10, 10, 0x3333);
     for (const Case& c : cases) {
-        blitKeyed(console, source, destination, c.x, c.y, c.width, c.height, 0);
-        blitAlpha(console, source, destination, c.x, c.y, c.width, c.height, 50);
-        putPixel(console, destination, c.x, c.y, 0);
-        blendPixel(console, destination, c.x, c.y, 0, 50);
+        blitKeyed(source, destination, c.x, c.y, c.width, c.height, 0);
+        blitAlpha(source, destination, c.x, c.y, c.width, c.height, 50);
+        putPixel(destination, c.x, c.y, 0);
+        blendPixel(destination, c.x, c.y, 0, 50);
     }
     for (int i = 0; i < 100; ++i) ASSERT_EQ(destination.pixels()[i], 0x3333) << i;
 }

@@ -1,15 +1,21 @@
 // The show frame by frame on the fixture DATA: the loading screen, the main loop's window protocol, paging.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "headless/run.h"
 #include "headless/run_options.h"
 #include "app/lantern.h"
-#include "state/show_state.h"
+#include "state/show.h"
 #include "headless/headless.h"
 #include "input/keyboard.h"
 #include "resources/datapath.h"
@@ -18,6 +24,8 @@
 #include "windows/photo_window.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int mainFrame(int k) { return LoadingPresents + k; }
 std::string at(int k) { return std::to_string(mainFrame(k)); }
@@ -30,7 +38,7 @@ struct ShowRun {
 };
 
 ShowRun run(const std::string& keys, int frames, const std::string& root = fixtureRoot(),
-        std::function<void(int, const std::vector<Rgb565>&)> onFrame = nullptr) {
+        std::function<void(const Show&, int, const std::vector<Rgb565>&)> onFrame = nullptr) {
     CaptureOptions options;
     options.root = root;
     std::string error;
@@ -53,7 +61,7 @@ Rgb565 pixelAt(const std::vector<Rgb565>& frame, int x, int y) { return frame[st
 
 TEST(Loading, FadeProgressAndFirstFrame) {
     std::map<int, std::vector<Rgb565>> frames;
-    ShowRun r = run("", LoadingPresents + 1, fixtureRoot(), [&](int n, const std::vector<Rgb565>& f) {
+    ShowRun r = run("", LoadingPresents + 1, fixtureRoot(), [&](const Show&, int n, const std::vector<Rgb565>& f) {
         if (n == 1 || n == 26 || n == 32) frames[n] = f;
     });
     EXPECT_EQ(r.result.exitCode, 0);
@@ -109,12 +117,12 @@ TEST(MainLoop, CreditsFromTheData) {
 TEST(MainLoop, TextFadesInByItselfAndPanelFades) {
     ShowRun r = run("", mainFrame(40));
     for (int k = 1; k <= 16; ++k) {
-        EXPECT_EQ(r.main(k).text[2], std::min(16 * k, 255)) << k;  // alpha after drawing 16 * (k - 1)
-        EXPECT_EQ(r.main(k).screenMode, k < 16 ? ModeNone : ModeText) << k;
+        EXPECT_EQ(r.main(k).text.alpha, std::min(16 * k, 255)) << k;  // alpha after drawing 16 * (k - 1)
+        EXPECT_EQ(r.main(k).screenMode, k < 16 ? NoWindowOpen : TextWindowOpen) << k;
     }
-    EXPECT_EQ(r.main(16).text[1], 1);  // still opening until the first open frame
-    EXPECT_EQ(r.main(17).text[1], 0);
-    EXPECT_EQ(r.main(17).text[3], 0);
+    EXPECT_EQ(r.main(16).text.opening, 1);  // still opening until the first open frame
+    EXPECT_EQ(r.main(17).text.opening, 0);
+    EXPECT_EQ(r.main(17).text.busy, 0);
     for (int k = 1; k <= 40; ++k) EXPECT_EQ(r.main(k).fadeLevel, std::min(8 * k, 256)) << k;
     EXPECT_EQ(r.main(33).hash, r.main(40).hash);  // opaque from the 33rd frame, and nothing else moves
     EXPECT_NE(r.main(31).hash, r.main(32).hash);
@@ -122,27 +130,27 @@ TEST(MainLoop, TextFadesInByItselfAndPanelFades) {
 
 TEST(MainLoop, NoticeReplacesTextInTheSameFrames) {
     ShowRun r = run("F2@" + at(20), mainFrame(60));
-    EXPECT_EQ(r.main(20).text[0], PhaseClosing);
-    EXPECT_EQ(r.main(20).notice[1], 1);
-    EXPECT_EQ(r.main(20).notice[2], 0);  // the starting frame draws nothing
+    EXPECT_EQ(r.main(20).text.phase, PhaseClosing);
+    EXPECT_EQ(r.main(20).notice.opening, 1);
+    EXPECT_EQ(r.main(20).notice.alpha, 0);  // the starting frame draws nothing
     for (int k = 21; k <= 36; ++k) {
-        EXPECT_EQ(r.main(k).notice[2], std::min(16 * (k - 20), 255)) << k;
+        EXPECT_EQ(r.main(k).notice.alpha, std::min(16 * (k - 20), 255)) << k;
         if (k < 36) {
-            EXPECT_EQ(r.main(k).text[2], 255 - 16 * (k - 20)) << k;
+            EXPECT_EQ(r.main(k).text.alpha, 255 - 16 * (k - 20)) << k;
         }
     }
-    EXPECT_EQ(r.main(36).text[0], PhaseIdle);
-    EXPECT_EQ(r.main(36).screenMode, ModeNotice);
-    EXPECT_EQ(r.main(60).screenMode, ModeNotice);
-    EXPECT_EQ(r.main(60).text[1], 0);  // the text stays closed
+    EXPECT_EQ(r.main(36).text.phase, PhaseIdle);
+    EXPECT_EQ(r.main(36).screenMode, NoticeWindowOpen);
+    EXPECT_EQ(r.main(60).screenMode, NoticeWindowOpen);
+    EXPECT_EQ(r.main(60).text.opening, 0);  // the text stays closed
 }
 
 TEST(MainLoop, F1AndF2TogetherNeverSettle) {
     ShowRun r = run("F1@" + at(20) + "-" + at(300) + ",F2@" + at(20) + "-" + at(300), mainFrame(300));
     int textCloses = 0, noticeCloses = 0;
     for (int k = 60; k <= 300; ++k) {
-        textCloses += r.main(k).text[0] == PhaseClosing && r.main(k - 1).text[0] != PhaseClosing;
-        noticeCloses += r.main(k).notice[0] == PhaseClosing && r.main(k - 1).notice[0] != PhaseClosing;
+        textCloses += r.main(k).text.phase == PhaseClosing && r.main(k - 1).text.phase != PhaseClosing;
+        noticeCloses += r.main(k).notice.phase == PhaseClosing && r.main(k - 1).notice.phase != PhaseClosing;
     }
     EXPECT_GE(textCloses, 3);
     EXPECT_GE(noticeCloses, 3);
@@ -179,29 +187,31 @@ TEST(MainLoop, PagingInTheTextWindow) {
 TEST(PhotoTour, OrderMappingAndCrossFade) {
     std::map<int, Rgb565> photoPixel;
     std::map<int, int> nextArrow, prevArrow;
+    int captionX = 0;
     // F3 at frame 20 fades the photos in over frames 20..35; Right held from 40 changes at 40, 56, 72, ...
     ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + "-" + at(400), mainFrame(400), fixtureRoot(),
-                [&](int n, const std::vector<Rgb565>& f) {
+                [&](const Show& show, int n, const std::vector<Rgb565>& f) {
                     photoPixel[n] = pixelAt(f, 320, 200);
-                    nextArrow[n] = nextArrowAlpha;
-                    prevArrow[n] = prevArrowAlpha;
+                    nextArrow[n] = show.nextArrowAlpha;
+                    prevArrow[n] = show.prevArrowAlpha;
+                    captionX = show.shownCaption.x;
                 });
-    EXPECT_EQ(r.main(35).screenMode, ModePhoto);
-    EXPECT_EQ(r.main(34).screenMode, ModeNone);
+    EXPECT_EQ(r.main(35).screenMode, PhotoWindowOpen);
+    EXPECT_EQ(r.main(34).screenMode, NoWindowOpen);
     const int fileOfPhoto[] = {1, 2, 3, 5, 4, 6, 7, 8, 9};
     EXPECT_EQ(photoPixel[mainFrame(38)], photoFileColour(1));
     for (int photo = 2; photo <= 9; ++photo) {
         int change = 40 + 16 * (photo - 2);
         EXPECT_EQ(r.main(change).photoNumber, photo);
-        EXPECT_EQ(r.main(change).photo[0], PhaseChange);
-        EXPECT_EQ(r.main(change + 15).photo[3], 0) << "the cross-fade ends after 16 frames";
+        EXPECT_EQ(r.main(change).photo.phase, PhaseChange);
+        EXPECT_EQ(r.main(change + 15).photo.busy, 0) << "the cross-fade ends after 16 frames";
         // The frame after the change completes shows the new photo opaque only if no new change starts;
         // the last frame of each cross-fade draws it at 240 over the outgoing one at 15.
         EXPECT_NE(photoPixel[mainFrame(change + 8)], photoFileColour(fileOfPhoto[photo - 1]));
     }
     EXPECT_EQ(r.main(400).photoNumber, 9);
     EXPECT_EQ(photoPixel[mainFrame(400)], photoFileColour(9));
-    EXPECT_EQ(shownCaption.x, 45);
+    EXPECT_EQ(captionX, 45);
     // At photo 9 the next arrow is steady and the previous one blinks.
     EXPECT_EQ(nextArrow[mainFrame(399)], 255);
     int prevDims = 0;
@@ -212,22 +222,24 @@ TEST(PhotoTour, OrderMappingAndCrossFade) {
 TEST(PhotoTour, PhotoFourShowsThePictureOfPht5) {
     std::map<int, Rgb565> photoPixel;
     std::map<int, std::string> line;
+    std::string caption;
     ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + ",Right@" + at(60) + ",Right@" + at(80), mainFrame(110),
-                fixtureRoot(), [&](int n, const std::vector<Rgb565>& f) {
+                fixtureRoot(), [&](const Show& show, int n, const std::vector<Rgb565>& f) {
                     photoPixel[n] = pixelAt(f, 320, 200);
-                    line[n] = photoLine;
+                    line[n] = show.photoLine;
+                    caption = show.shownCaption.text;
                 });
     EXPECT_EQ(r.main(100).photoNumber, 4);
     EXPECT_EQ(line[mainFrame(100)], "Photo 4 of 9");
     EXPECT_EQ(photoPixel[mainFrame(100)], photoFileColour(5));
-    EXPECT_STREQ(shownCaption.text, captionTable[3].text);
+    EXPECT_EQ(caption, captionTable[3].text);
 }
 
 TEST(PhotoTour, ArrowsBlinkAtPhotoOne) {
     std::map<int, int> nextArrow, prevArrow;
-    run("F3@" + at(20), mainFrame(100), fixtureRoot(), [&](int n, const std::vector<Rgb565>&) {
-        nextArrow[n] = nextArrowAlpha;
-        prevArrow[n] = prevArrowAlpha;
+    run("F3@" + at(20), mainFrame(100), fixtureRoot(), [&](const Show& show, int n, const std::vector<Rgb565>&) {
+        nextArrow[n] = show.nextArrowAlpha;
+        prevArrow[n] = show.prevArrowAlpha;
     });
     // Counting starts in the first open frame (36): 255 for ten frames, 80 for ten.
     for (int k = 36; k < 100; ++k) {
@@ -243,18 +255,18 @@ TEST(PhotoTour, CrossFadeAbandonedByF1) {
     // Right at 40 starts the change to photo 2; F1 at 45 closes the window with the old photo; Right at 140 in
     // the tour opened again goes on to photo 3.
     ShowRun r = run("F3@" + at(20) + ",Right@" + at(40) + ",F1@" + at(45) + ",F3@" + at(100) + ",Right@" + at(140),
-                    mainFrame(170), fixtureRoot(), [&](int n, const std::vector<Rgb565>& f) {
+                    mainFrame(170), fixtureRoot(), [&](const Show& show, int n, const std::vector<Rgb565>& f) {
                         photoPixel[n] = pixelAt(f, 320, 200);
-                        line[n] = photoLine;
-                        caption[n] = shownCaption.text;
+                        line[n] = show.photoLine;
+                        caption[n] = show.shownCaption.text;
                     });
-    EXPECT_EQ(r.main(45).photo[0], PhaseClosing);
+    EXPECT_EQ(r.main(45).photo.phase, PhaseClosing);
     EXPECT_EQ(r.main(45).photoNumber, 2);
     EXPECT_EQ(caption[mainFrame(59)], captionTable[0].text) << "and the old caption, to its last frame";
-    EXPECT_EQ(r.main(60).photo[0], PhaseIdle);
-    EXPECT_EQ(r.main(62).screenMode, ModeText);
+    EXPECT_EQ(r.main(60).photo.phase, PhaseIdle);
+    EXPECT_EQ(r.main(62).screenMode, TextWindowOpen);
     // Opened again: the photo and caption its number names.
-    EXPECT_EQ(r.main(130).screenMode, ModePhoto);
+    EXPECT_EQ(r.main(130).screenMode, PhotoWindowOpen);
     EXPECT_EQ(line[mainFrame(130)], "Photo 2 of 9");
     EXPECT_EQ(photoPixel[mainFrame(130)], photoFileColour(2));
     EXPECT_EQ(caption[mainFrame(130)], captionTable[1].text);
@@ -272,13 +284,13 @@ TEST(MainLoop, QuickHandOversLeaveTheLastWindowOpen) {
         int page, photo;
     };
     const Case cases[] = {
-        {"F2 10 frames after F3", "F3@60,F2@70", 150, ModeNotice, 1, 1},
-        {"F2 15 frames after F3", "F3@60,F2@75", 150, ModeNotice, 1, 1},
-        {"F2 20 frames after F3", "F3@60,F2@80", 150, ModeNotice, 1, 1},
-        {"F2 5 frames after F3", "F3@60,F2@65", 150, ModeNotice, 1, 1},
-        {"then F1 opens the text and it pages", "F3@60,F2@75,F1@150,Right@200", 230, ModeText, 2, 1},
-        {"then F3 opens the tour and it pages", "F3@60,F2@75,F1@150,Right@200,F3@240,Right@300", 340, ModePhoto, 2, 2},
-        {"F1 while the tour fades in", "F2@60,F3@100,F1@115,Right@140", 170, ModeText, 2, 1},
+        {"F2 10 frames after F3", "F3@60,F2@70", 150, NoticeWindowOpen, 1, 1},
+        {"F2 15 frames after F3", "F3@60,F2@75", 150, NoticeWindowOpen, 1, 1},
+        {"F2 20 frames after F3", "F3@60,F2@80", 150, NoticeWindowOpen, 1, 1},
+        {"F2 5 frames after F3", "F3@60,F2@65", 150, NoticeWindowOpen, 1, 1},
+        {"then F1 opens the text and it pages", "F3@60,F2@75,F1@150,Right@200", 230, TextWindowOpen, 2, 1},
+        {"then F3 opens the tour and it pages", "F3@60,F2@75,F1@150,Right@200,F3@240,Right@300", 340, PhotoWindowOpen, 2, 2},
+        {"F1 while the tour fades in", "F2@60,F3@100,F1@115,Right@140", 170, TextWindowOpen, 2, 1},
     };
     for (const Case& c : cases) {
         ShowRun r = run(c.keys, c.frame);
@@ -286,9 +298,9 @@ TEST(MainLoop, QuickHandOversLeaveTheLastWindowOpen) {
         EXPECT_EQ(f.screenMode, c.mode) << c.name;
         EXPECT_EQ(f.pageNumber, c.page) << c.name;
         EXPECT_EQ(f.photoNumber, c.photo) << c.name;
-        for (const int* w : {f.text, f.notice, f.photo}) {
-            EXPECT_EQ(w[1], 0) << c.name << ": no window is left opening";
-            EXPECT_EQ(w[3], 0) << c.name << ": nor busy";
+        for (const WindowState& w : {f.text, f.notice, f.photo}) {
+            EXPECT_FALSE(w.opening) << c.name << ": no window is left opening";
+            EXPECT_EQ(w.busy, 0) << c.name << ": nor busy";
         }
     }
 }
@@ -320,15 +332,16 @@ TEST(StartUp, FailuresGiveTheirLinesAndExitCode) {
 }
 
 TEST(StartUp, NoDisplayReportsAndUnwinds) {
-    HeadlessDisplay display;
+    Show show;
+    HeadlessDisplay display(&show.keyEvents);
     display.refuseOpen = true;
     Console console(display);
     testing::internal::CaptureStdout();
-    int code = runLantern(console);
+    int code = runLantern(show, console);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ptc error: Could not initialize.\n");
     EXPECT_EQ(code, 1);
-    EXPECT_FALSE(keyboardHandlerInstalled());
-    EXPECT_EQ(surfacesCreated, 0);
+    EXPECT_FALSE(show.keyboard.handlerInstalled());
+    EXPECT_EQ(show.surfacesCreated, 0);
 }
 
 TEST(Capture, SameScriptSameFrames) {
@@ -409,9 +422,9 @@ TEST(Capture, TourShowsEverythingOnce) {
     EXPECT_EQ(r.result.frames.size(), size_t(expectedPresents(options)));
     std::map<std::string, int> framesOpen;  // "text 3", "notice", "photo 9": frames fully open and still
     for (const FrameRecord& f : r.result.frames) {
-        if (f.screenMode == ModeText && f.text[3] == 0) ++framesOpen["text " + std::to_string(f.pageNumber)];
-        if (f.screenMode == ModeNotice) ++framesOpen["notice"];
-        if (f.screenMode == ModePhoto && f.photo[3] == 0) ++framesOpen["photo " + std::to_string(f.photoNumber)];
+        if (f.screenMode == TextWindowOpen && f.text.busy == 0) ++framesOpen["text " + std::to_string(f.pageNumber)];
+        if (f.screenMode == NoticeWindowOpen) ++framesOpen["notice"];
+        if (f.screenMode == PhotoWindowOpen && f.photo.busy == 0) ++framesOpen["photo " + std::to_string(f.photoNumber)];
     }
     EXPECT_EQ(framesOpen.size(), size_t(pageCount + 1 + photoCount));
     for (int page = 1; page <= pageCount; ++page) EXPECT_GE(framesOpen["text " + std::to_string(page)], 5 * 60);
@@ -422,24 +435,91 @@ TEST(Capture, TourShowsEverythingOnce) {
 // The screen goes before the music and the keyboard, and the credits come only after all three.
 TEST(StartUp, ShutdownOrder) {
     struct LoggingDisplay : HeadlessDisplay {
+        explicit LoggingDisplay(Show& s) : HeadlessDisplay(&s.keyEvents), show(s) {}
+        Show& show;
         void close() override {
-            std::printf("[screen closed, keyboard %s]\n", keyboardHandlerInstalled() ? "installed" : "removed");
+            std::printf("[screen closed, keyboard %s]\n", show.keyboard.handlerInstalled() ? "installed" : "removed");
             HeadlessDisplay::close();
         }
         void present(const Rgb565* pixels, int width, int height) override {
             HeadlessDisplay::present(pixels, width, height);
-            if (presents() == mainFrame(3)) keyboardInterrupt(0x01);  // Esc for the next frame
+            if (presents() == mainFrame(3)) show.keyboard.keyboardInterrupt(0x01);  // Esc for the next frame
         }
-    } display;
-    setDataRoot(fixtureRoot());
+    };
+    Show show{DataFolder(fixtureRoot())};
+    LoggingDisplay display(show);
     Console console(display);
     testing::internal::CaptureStdout();
-    int code = runLantern(console);
+    int code = runLantern(show, console);
     std::string out = testing::internal::GetCapturedStdout();
-    setDataRoot(".");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, std::string("[screen closed, keyboard installed]\n") + CreditsText);
-    EXPECT_FALSE(keyboardHandlerInstalled());
-    EXPECT_EQ(surfacesCreated, 0);
+    EXPECT_FALSE(show.keyboard.handlerInstalled());
+    EXPECT_EQ(show.surfacesCreated, 0);
     EXPECT_EQ(display.title(), "lANtERn'99 iNViTAtiOn");
+}
+
+namespace {
+
+CaptureResult capture(const std::string& root, const std::string& script, bool followDrawings) {
+    CaptureOptions options;
+    options.root = root;
+    options.followDrawings = followDrawings;
+    std::string error;
+    EXPECT_TRUE(parseKeyScript(script, options.keys, error)) << error;
+    testing::internal::CaptureStdout();
+    CaptureResult result = runCapture(options);
+    testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// The invitation's own DATA where the build laid it out (its pictures repeat less than the fixture's).
+std::string builtOrFixtureRoot() {
+    return DataFolder(LANTERN_BUILD_DIR).resolve("DATA\\GFX\\LTN.PAK").empty() ? fixtureRoot() : LANTERN_BUILD_DIR;
+}
+
+// A frame as frames.tsv writes it: the hash in hex, then every number.
+std::string asRow(const FrameRecord& f) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.hash));
+    std::string row = std::to_string(f.frame) + "\t" + hash + "\t" + std::to_string(f.screenMode);
+    for (const WindowState& w : {f.text, f.notice, f.photo})
+        for (int v : {w.phase, w.opening ? 1 : 0, w.alpha, w.busy}) row += "\t" + std::to_string(v);
+    for (int v : {f.pageNumber, f.photoNumber, f.fadeLevel}) row += "\t" + std::to_string(v);
+    return row;
+}
+
+}  // namespace
+
+// The drawing record only ever saves work: the whole tour drawn with it and without it gives the same frames.
+TEST(Capture, TheDrawingRecordChangesNoFrame) {
+    const std::string root = builtOrFixtureRoot(), tour = tourScript(pageCount, photoCount);
+    const CaptureResult followed = capture(root, tour, true), drawn = capture(root, tour, false);
+    ASSERT_EQ(followed.frames.size(), drawn.frames.size());
+    for (std::size_t i = 0; i < drawn.frames.size(); ++i)
+        ASSERT_EQ(asRow(followed.frames[i]), asRow(drawn.frames[i])) << "present " << i + 1;
+}
+
+// A run after another in the same process (the browser's "watch again") is the run of a fresh process: the
+// capture tool's frames.tsv, even when the run before ended halfway through a cross-fade and a page turn.
+TEST(Capture, ASecondRunIsAFreshProcesssRun) {
+    const std::string script = "F3@40,Right@60,Right@80,F2@90,F1@120,Right@150,Left@152,F3@170,Right@200";
+    capture(fixtureRoot(), "F3@40,Right@60,Esc@64", true);
+    capture(fixtureRoot(), "Right@60,Esc@61", true);
+    const CaptureResult second = capture(fixtureRoot(), script, true);
+
+    const fs::path out = fs::temp_directory_path() / ("lantern-fresh-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    const std::string command = std::string("'") + LANTERN_BUILD_DIR + "/lantern-capture' --root '" + fixtureRoot() +
+                                "' --keys '" + script + "' --out '" + out.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream tsv(out / "frames.tsv");
+    std::string line;
+    std::getline(tsv, line);  // the column names
+    std::vector<std::string> fresh;
+    while (std::getline(tsv, line))
+        if (!line.empty() && line[0] != '#') fresh.push_back(line);
+    fs::remove_all(out);
+    ASSERT_EQ(fresh.size(), second.frames.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(asRow(second.frames[i]), fresh[i]) << "present " << i + 1;
 }

@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("lantern-sound-" + std::to_string(::getpid()));
         writeBytes(root_ / "DATA" / "MUSIC" / "TINY.XM", tinyModule());
-        setDataRoot(root_.string());
+        data_ = DataFolder(root_.string());
         useAudioOutput(&sdlAudio);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -89,7 +89,6 @@ protected:
     void TearDown() override {
         useAudioOutput(nullptr);
         setSoundDeviceAllowed(true);
-        setDataRoot(".");
         fs::remove_all(root_);
         std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         if (HasFailure()) std::fputs(output.c_str(), stdout);
@@ -103,6 +102,7 @@ protected:
     }
 
     fs::path root_;
+    DataFolder data_;
     ScopedEnv driver_{"SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy"};
 };
 
@@ -111,7 +111,7 @@ TEST_F(SoundKit, PlaysOnTheDeviceThreadInTheShutdownOrder) {
     EXPECT_TRUE(detectSoundCard());
     ASSERT_TRUE(initSoundKit());
     EXPECT_TRUE(soundDeviceOpen());
-    MusicModule* module = loadModule("data\\music\\tiny.xm");
+    MusicModule* module = loadModule(data_.resolve("data\\music\\tiny.xm"));
     ASSERT_NE(module, nullptr);
     MusicPlayback playback = playModule(module, true);
     EXPECT_EQ(playback, 1u);
@@ -141,7 +141,7 @@ TEST_F(SoundKit, BadModuleFilesGiveNoModuleQuietly) {
     for (const Case& c : cases) {
         fs::remove(root_ / "DATA" / "MUSIC" / "BAD.XM");
         if (c.present) writeBytes(root_ / "DATA" / "MUSIC" / "BAD.XM", c.bytes);
-        MusicModule* module = loadModule("DATA\\MUSIC\\BAD.XM");
+        MusicModule* module = loadModule(data_.resolve("DATA\\MUSIC\\BAD.XM"));
         EXPECT_EQ(module, nullptr) << c.name;
         EXPECT_EQ(playModule(module, true), 0u) << c.name;
         freeModule(module);
@@ -169,7 +169,7 @@ TEST_F(SoundKit, RunsSilentlyWithoutADevice) {
         // SDL's device is tried beside the show: the kit is told at once only that there is nothing to try.
         EXPECT_EQ(initSoundKit(), c.output != nullptr && c.allowed) << c.name;
         EXPECT_FALSE(soundDeviceOpen()) << c.name;
-        MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+        MusicModule* module = loadModule(data_.resolve("DATA\\MUSIC\\TINY.XM"));
         ASSERT_NE(module, nullptr) << c.name;
         MusicPlayback playback = playModule(module, true);
         EXPECT_NE(playback, 0u) << c.name;
@@ -187,7 +187,7 @@ TEST_F(SoundKit, ToleratesEmptyHandlesAndAnyOrder) {
     stopPlayback(7);
     freeModule(nullptr);
     closeSoundKit();
-    EXPECT_EQ(loadModule(nullptr), nullptr);
+    EXPECT_EQ(loadModule(""), nullptr);
     EXPECT_EQ(playModule(nullptr, true), 0u);
     EXPECT_EQ(mixPlayback(0, frames, 32), 0u);
     EXPECT_EQ(playbackPosition(0), -1);
@@ -195,7 +195,7 @@ TEST_F(SoundKit, ToleratesEmptyHandlesAndAnyOrder) {
     setSoundDeviceAllowed(false);
     startSoundKit();
     initSoundKit();
-    MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+    MusicModule* module = loadModule(data_.resolve("DATA\\MUSIC\\TINY.XM"));
     MusicPlayback first = playModule(module, true);
     MusicPlayback second = playModule(module, false);
     EXPECT_EQ(first, 1u);
@@ -210,7 +210,7 @@ TEST_F(SoundKit, ToleratesEmptyHandlesAndAnyOrder) {
     closeSoundKit();
     closeSoundKit();
     startSoundKit();
-    module = loadModule("DATA\\MUSIC\\TINY.XM");
+    module = loadModule(data_.resolve("DATA\\MUSIC\\TINY.XM"));
     EXPECT_EQ(playModule(module, true), 1u) << "numbering starts again with the kit";
     freeModule(module);
 }
@@ -237,7 +237,7 @@ TEST_F(SoundKit, LoopsFromTheRestartPositionWithoutAGap) {
     setSoundDeviceAllowed(false);
     startSoundKit();
     initSoundKit();
-    MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+    MusicModule* module = loadModule(data_.resolve("DATA\\MUSIC\\TINY.XM"));
     ASSERT_NE(module, nullptr);
     MusicPlayback playback = playModule(module, true);
     const size_t total = SongFrames + 2 * PatternFrames;
@@ -261,7 +261,7 @@ TEST_F(SoundKit, LoopsFromTheRestartPositionWithoutAGap) {
 TEST_F(SoundKit, WithoutLoopFallsSilentAtTheSongEnd) {
     setSoundDeviceAllowed(false);
     startSoundKit();
-    MusicModule* module = loadModule("DATA\\MUSIC\\TINY.XM");
+    MusicModule* module = loadModule(data_.resolve("DATA\\MUSIC\\TINY.XM"));
     MusicPlayback playback = playModule(module, false);
     std::vector<std::int16_t> heard(2 * (SongFrames + PatternFrames), 1);
     size_t played = mixPlayback(playback, heard.data(), SongFrames + PatternFrames);

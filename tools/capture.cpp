@@ -52,13 +52,18 @@ std::string framesTsvHeader() {
            "fadeLevel\n";
 }
 
+// A window's four columns: phase, opening, alpha, busy.
+std::string windowColumns(const WindowState& w) {
+    char columns[64];
+    std::snprintf(columns, sizeof columns, "%d\t%d\t%d\t%d", w.phase, w.opening ? 1 : 0, w.alpha, w.busy);
+    return columns;
+}
+
 std::string framesTsvRow(const FrameRecord& r) {
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "%d\t%016" PRIx64 "\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", r.frame, r.hash,
-                  r.screenMode, r.text[0], r.text[1], r.text[2], r.text[3], r.notice[0], r.notice[1], r.notice[2],
-                  r.notice[3], r.photo[0], r.photo[1], r.photo[2], r.photo[3], r.pageNumber, r.photoNumber,
-                  r.fadeLevel);
+    std::snprintf(line, sizeof line, "%d\t%016" PRIx64 "\t%d\t%s\t%s\t%s\t%d\t%d\t%d\n", r.frame, r.hash, r.screenMode,
+                  windowColumns(r.text).c_str(), windowColumns(r.notice).c_str(), windowColumns(r.photo).c_str(),
+                  r.pageNumber, r.photoNumber, r.fadeLevel);
     return line;
 }
 
@@ -120,9 +125,9 @@ int capture(int argc, char** argv) {
     TsvFile tsv;
     if (!out.empty() && !tsv.create(out + "/frames.tsv", runInputs(options.root, line), error)) return fail(error);
     bool failed = false;
-    options.onFrame = [&](int frame, const std::vector<Rgb565>& picture) {
+    options.onFrame = [&](const Show& show, int frame, const std::vector<Rgb565>& picture) {
         if (failed) return;
-        failed = !out.empty() && !tsv.add(framesTsvRow(recordFrame(frame, picture)), error);
+        failed = !out.empty() && !tsv.add(framesTsvRow(recordFrame(show, frame, picture)), error);
         if (!failed && inRanges(pngFrames, frame)) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%05d.png", frame);

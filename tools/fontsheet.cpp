@@ -40,25 +40,25 @@ std::string toMazovia(std::string_view utf8) {
     return out;
 }
 
-void fill(Console& console, Surface& surface, int x, int y, int width, int height, Rgb565 colour) {
+void fill(Surface& surface, int x, int y, int width, int height, Rgb565 colour) {
     for (int yy = y; yy < y + height; ++yy)
-        for (int xx = x; xx < x + width; ++xx) putPixel(console, surface, xx, yy, colour);
+        for (int xx = x; xx < x + width; ++xx) putPixel(surface, xx, yy, colour);
 }
 
-void drawCellGrid(Console& console, Surface& sheet) {
+void drawCellGrid(Surface& sheet) {
     const char* hex = "0123456789ABCDEF";
     for (int i = 0; i < 16; ++i) {
-        drawGlyph(console, sheet, 40 + i * 16, 16, hex[i], LabelInk, NoPaper);
-        drawGlyph(console, sheet, 16, 32 + i * 12, hex[i], LabelInk, NoPaper);
+        drawGlyph(sheet, 40 + i * 16, 16, hex[i], LabelInk, NoPaper);
+        drawGlyph(sheet, 16, 32 + i * 12, hex[i], LabelInk, NoPaper);
     }
     for (int glyph = 0; glyph < 256; ++glyph) {
         const int x = 40 + glyph % 16 * 16, y = 32 + glyph / 16 * 12;
-        fill(console, sheet, x - 1, y - 1, 10, 10, CellTile);
-        drawGlyph(console, sheet, x, y, glyph, TextInk, NoPaper);
+        fill(sheet, x - 1, y - 1, 10, 10, CellTile);
+        drawGlyph(sheet, x, y, glyph, TextInk, NoPaper);
     }
 }
 
-void drawSample(Console& console, Surface& sheet) {
+void drawSample(Surface& sheet) {
     static const char* const lines[] = {
         "Zapraszamy na imprezę! lANtERn'99",
         "żółć, łódź, gęś, źrebię, ćma, Śląsk, Łódź, Ąę",
@@ -68,7 +68,7 @@ void drawSample(Console& console, Surface& sheet) {
     };
     int y = 236;
     for (const char* line : lines) {
-        drawShadowedText(console, sheet, 16, y, toMazovia(line).c_str());
+        drawShadowedText(sheet, 16, y, toMazovia(line).c_str());
         y += 12;
     }
 }
@@ -108,16 +108,15 @@ int fontSheet(int argc, char** argv) {
         scale = static_cast<int>(n);
     }
 
-    initFont();
     HeadlessDisplay display;
     Console console(display);
     console.open(640, 480, VIRTUAL16);
     Surface sheet;
     sheet.create(console, SheetWidth, SheetHeight, PixelFormat::RGB565);
-    fill(console, sheet, 0, 0, SheetWidth, SheetHeight, Background);
-    drawText(console, sheet, 16, 4, "lANtERn'99 font: cells 00-FF, and sample text", LabelInk, NoPaper);
-    drawCellGrid(console, sheet);
-    drawSample(console, sheet);
+    fill(sheet, 0, 0, SheetWidth, SheetHeight, Background);
+    drawText(sheet, 16, 4, "lANtERn'99 font: cells 00-FF, and sample text", LabelInk, NoPaper);
+    drawCellGrid(sheet);
+    drawSample(sheet);
 
     std::string error;
     return writeScaled(output, sheet, scale, error) ? 0 : tool.fail(error);

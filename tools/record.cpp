@@ -23,7 +23,7 @@
 #include "record/loudness.h"
 #include "record/wav.h"
 #include "sound/soundkit.h"
-#include "state/show_state.h"
+#include "state/show.h"
 #include "tool_files.h"
 
 namespace {
@@ -103,32 +103,32 @@ public:
     using Sink = std::function<bool(const std::vector<Rgb565>& picture, bool same, std::int16_t* sound)>;
     explicit FilmFrames(Sink sink) : sink_(std::move(sink)) {}
 
-    void present(const std::vector<Rgb565>& picture) {
+    void present(const Show& show, const std::vector<Rgb565>& picture) {
         bool same = picture == last_;
         if (!same) last_ = picture;
-        addFrame(same);
+        addFrame(show, same);
     }
 
     // The picture stays on screen while the show waits.
-    void pause(int milliseconds) {
+    void pause(const Show& show, int milliseconds) {
         int frames = (milliseconds * FilmWriter::FrameRate + 500) / 1000;
-        for (int i = 0; i < frames && !last_.empty(); ++i) addFrame(true);
+        for (int i = 0; i < frames && !last_.empty(); ++i) addFrame(show, true);
     }
 
-    // The closing card: its picture, then repeats of it.
-    void card(const std::vector<Rgb565>& picture, int frames) {
-        present(picture);
-        for (int i = 1; i < frames; ++i) addFrame(true);
+    // The closing card: its picture, then repeats of it, while the show's music plays on.
+    void card(const Show& show, const std::vector<Rgb565>& picture, int frames) {
+        present(show, picture);
+        for (int i = 1; i < frames; ++i) addFrame(show, true);
     }
 
     bool failed() const { return failed_; }
     std::int64_t count() const { return frames_; }
 
 private:
-    void addFrame(bool same) {
+    void addFrame(const Show& show, bool same) {
         if (failed_) return;
         // Until the show starts its music, and without one, the track is silent.
-        if (!mixShowMusic(sound_, SamplesPerFrame))
+        if (!mixShowMusic(show, sound_, SamplesPerFrame))
             std::fill(std::begin(sound_), std::end(sound_), std::int16_t{0});
         if (!sink_(last_, same, sound_)) {
             failed_ = true;
@@ -147,14 +147,14 @@ private:
 
 // The chapter the show is in at a present: loading, a text page, the notice or a photo, named as the panel
 // names the windows; empty while no window is open or opening.
-std::string chapterTitle(int present) {
+std::string chapterTitle(const Show& show, int present) {
     if (present <= LoadingPresents) return "Wczytywanie";
-    const WindowInView view = windowInView();
+    const WindowInView view = show.windowInView();
     const std::string place = std::to_string(view.number) + "/" + std::to_string(view.count);
     switch (view.mode) {
-    case ModeText: return "Zaproszenie " + place;
-    case ModeNotice: return "English";
-    case ModePhoto: return "Dojazd " + place;
+    case TextWindowOpen: return "Zaproszenie " + place;
+    case NoticeWindowOpen: return "English";
+    case PhotoWindowOpen: return "Dojazd " + place;
     default: return "";
     }
 }
@@ -166,7 +166,7 @@ std::vector<Rgb565> creditsCard(const std::vector<std::string>& lines) {
     console.open(FilmWriter::Width, FilmWriter::Height, VIRTUAL16);
     Surface surface;
     surface.create(console, FilmWriter::Width, FilmWriter::Height, PixelFormat::RGB565);
-    drawCredits(console, surface, lines);
+    drawCredits(surface, lines);
     const auto* pixels = static_cast<const Rgb565*>(surface.lockToRead());
     std::vector<Rgb565> card(FilmWriter::Width * FilmWriter::Height, 0);
     if (pixels != nullptr) card.assign(pixels, pixels + card.size());
@@ -257,15 +257,15 @@ struct Survey {
     std::vector<std::string> credits;
 };
 
-int runShow(CaptureOptions options, FilmFrames& frames, const std::function<void(int)>& onPresent,
-            const std::function<void()>& onClose) {
+int runShow(CaptureOptions options, FilmFrames& frames, const std::function<void(const Show&, int)>& onPresent,
+            const std::function<void(const Show&)>& onClose) {
     options.recordFrames = false;
     options.stop = &stopRequested;
-    options.onFrame = [&](int present, const std::vector<Rgb565>& picture) {
-        onPresent(present);
-        frames.present(picture);
+    options.onFrame = [&](const Show& show, int present, const std::vector<Rgb565>& picture) {
+        onPresent(show, present);
+        frames.present(show, picture);
     };
-    options.onDelay = [&](int milliseconds) { frames.pause(milliseconds); };
+    options.onDelay = [&](const Show& show, int milliseconds) { frames.pause(show, milliseconds); };
     options.onClose = onClose;
     setRepeatableMix(true);
     return runCapture(options).exitCode;
@@ -312,16 +312,16 @@ Survey survey(const Options& o, int& exitCode) {
         posterTaken = posterTaken || mainPage;
         return true;
     });
-    exitCode = runShow(o.capture, frames, [&](int present) {
-        std::string title = chapterTitle(present);
+    exitCode = runShow(o.capture, frames, [&](const Show& show, int present) {
+        std::string title = chapterTitle(show, present);
         if (!title.empty() && (s.chapters.empty() || s.chapters.back().title != title))
             s.chapters.push_back(Chapter{frames.count(), title});
         // The main page: the first picture with the text window fully open.
-        mainPage = present > LoadingPresents && windowInView().open;
-    }, [&] {
+        mainPage = present > LoadingPresents && show.windowInView().open;
+    }, [&](const Show& show) {
         // Only counted here, so the card's fading sound stays out of the loudness.
         s.chapters.push_back(Chapter{frames.count(), "Koniec"});
-        s.credits = showCredits();
+        s.credits = show.creditLines;
         ended = true;
     });
     s.frames = frames.count() + (ended ? CardFrames : 0);
@@ -416,7 +416,9 @@ int record(int argc, char** argv) {
         progress.update(sample / SamplesPerFrame);
         return ok;
     });
-    exitCode = runShow(o.capture, frames, [](int) {}, [&] { frames.card(card, CardFrames); });
+    exitCode = runShow(o.capture, frames, [](const Show&, int) {}, [&](const Show& show) {
+        frames.card(show, card, CardFrames);
+    });
     progress.end();
 
     if (frames.failed()) {

@@ -4,11 +4,6 @@
 
 #include "app/loading.h"
 #include "app/mainloop.h"
-#include "app/music.h"
-#include "state/show_state.h"
-#include "input/keyboard.h"
-#include "render/font.h"
-#include "resources/loaders.h"
 
 const char WindowTitle[] = "lANtERn'99 iNViTAtiOn";
 
@@ -19,57 +14,54 @@ const char* const Credits[3] = {
     "Music            : Qu4rk\n",
 };
 
-std::vector<std::string> creditLines;
-
 namespace {
 
-void releaseMusic() {
-    if (musicPlayback != 0) stopPlayback(musicPlayback);
-    if (musicModule != nullptr) freeModule(musicModule);
-    musicPlayback = 0;
-    musicModule = nullptr;
+void releaseMusic(Show& show) {
+    if (show.musicPlayback != 0) stopPlayback(show.musicPlayback);
+    if (show.musicModule != nullptr) freeModule(show.musicModule);
+    show.musicPlayback = 0;
+    show.musicModule = nullptr;
 }
 
 // After a failed start-up: the error is already reported and the console closed.
-int failureExit(Console& console) {
-    destroySurfaces();
+int failureExit(Show& show, Console& console) {
+    show.destroySurfaces();
     console.close();
-    releaseMusic();
+    releaseMusic(show);
     closeSoundKit();
-    removeKeyboardHandler();
-    freeInviteText();
+    show.keyboard.removeKeyboardHandler();
+    show.InviteText.reset();
     return 1;
 }
 
-int shutdown(Console& console) {
+int shutdown(Show& show, Console& console) {
     console.close();  // the picture goes first, then the credits; the music is heard until they are out
-    for (const std::string& line : creditLines) std::fputs(line.c_str(), stdout);
+    for (const std::string& line : show.creditLines) std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-    releaseMusic();
+    releaseMusic(show);
     closeSoundKit();
-    removeKeyboardHandler();
-    destroySurfaces();
-    freeInviteText();
+    show.keyboard.removeKeyboardHandler();
+    show.destroySurfaces();
+    show.InviteText.reset();
     return 0;
 }
 
 }  // namespace
 
-int runLantern(Console& console) {
-    initFont();
-    installKeyboardHandler();
+int runLantern(Show& show, Console& console) {
+    show.keyboard.installKeyboardHandler();
     // The window first, so the sound's start (a driver and its configuration, a sound server's sockets) does not
     // keep the screen waiting; the music starts only during loading.
     console.open(640, 480, VIRTUAL16);
     if (!console.isValid()) {
         reportKitError(console, "Could not initialize.");
-        return failureExit(console);
+        return failureExit(show, console);
     }
     startSoundKit();
     detectSoundCard();
     initSoundKit();
     console.setTitle(WindowTitle);
-    if (!runLoadingScreen(console)) return failureExit(console);
-    runMainLoop(console);
-    return shutdown(console);
+    if (!runLoadingScreen(show, console)) return failureExit(show, console);
+    runMainLoop(show, console);
+    return shutdown(show, console);
 }

@@ -3,9 +3,7 @@
 #pragma once
 
 #include "display/console.h"
+#include "state/show.h"
 
-// False when start-up must end (a surface could not be created, or a load closed the console).
-bool runLoadingScreen(Console& console);
-
-// A pause of the show: the platform waits it out, still taking keys (the headless console skips it).
-void delayMilliseconds(Console& console, int milliseconds);
+// False when start-up must end: a failure was reported and the console is closed.
+bool runLoadingScreen(Show& show, Console& console);

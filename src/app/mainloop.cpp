@@ -1,87 +1,60 @@
 #include "app/mainloop.h"
 
-#include "state/show_state.h"
-#include "input/keyboard.h"
-#include "render/pixels.h"
+#include "app/panel.h"
 #include "windows/notice_window.h"
 #include "windows/photo_window.h"
 #include "windows/text_window.h"
 
 namespace {
 
-void startFadeOut(WindowState& window) {
+void startFadeOut(Show& show, WindowState& window) {
     window.alpha = 255;
-    screenMode = ModeNone;
+    show.screenMode = NoWindowOpen;
     window.phase = PhaseClosing;
 }
 
-// Pages and photos change only in a fully open window that is not busy, and only within range.
-void turnPage(int step) {
-    if (screenMode != ModeText || textWindow.busy == Busy) return;
-    int next = pageNumber + step;
-    if (next < 1 || next > pageCount) return;
-    pageNumber = next;
-    formatPageLine();
-    textWindow.phase = PhaseChange;
-    textWindow.busy = Busy;
-    selectPage();
-}
-
-void turnPhoto(int step) {
-    if (screenMode != ModePhoto || photoWindow.busy == Busy) return;
-    int next = photoNumber + step;
-    if (next < 1 || next > photoCount) return;
-    photoNumber = next;
-    formatPhotoLine();
-    photoWindow.busy = Busy;
-    photoWindow.phase = PhaseChange;
-    shownAlpha = 255;
-    incomingAlpha = 0;
-    selectCaption();
-    photoImageFor(photoNumber).copyTo(surface(IncomingPhoto), 0, 0);
-}
-
-bool entered(KeyCode key, int mode, const WindowState& window) {
-    return isKeyDown(key) || screenMode == mode || window.opening == 1 || window.phase == PhaseClosing;
+bool entered(const Show& show, KeyCode key, int mode, const WindowState& window) {
+    return show.keyboard.isKeyDown(key) || show.screenMode == mode || window.opening ||
+           window.phase == PhaseClosing;
 }
 
 // A window that is not itself closing closes the other fully open windows before it draws.
-void closeOther(const WindowState& window, WindowState& other, int otherMode) {
-    if (screenMode == otherMode && window.phase != PhaseClosing) startFadeOut(other);
+void closeOther(Show& show, const WindowState& window, WindowState& other, int otherMode) {
+    if (show.screenMode == otherMode && window.phase != PhaseClosing) startFadeOut(show, other);
 }
 
 }  // namespace
 
-void runMainLoop(Console& console) {
-    Surface& backBuffer = surface(BackBuffer);
+void runMainLoop(Show& show, Console& console) {
+    const Keyboard& keys = show.keyboard;
+    Surface& backBuffer = show.surface(BackBuffer);
     // A console closed by a failed draw shows nothing more: the run ends as if Esc were held.
     while (console.isValid()) {
-        if (isKeyDown(KeyEsc)) return;
-        surface(MainPageImage).copyTo(backBuffer, 0, 0);
-        drawPanelFadeStep(console, backBuffer, surface(PanelImage));
-        if (isKeyDown(KeyLeft)) {
-            turnPage(-1);
-            turnPhoto(-1);
+        if (keys.isKeyDown(KeyEsc)) return;
+        show.surface(MainPageImage).copyTo(backBuffer, 0, 0);
+        drawPanelFadeStep(backBuffer, show.surface(PanelImage), show.fadeLevel);
+        if (keys.isKeyDown(KeyLeft)) {
+            turnPage(show, -1);
+            turnPhoto(show, -1);
         }
-        if (isKeyDown(KeyRight)) {
-            turnPage(+1);
-            turnPhoto(+1);
+        if (keys.isKeyDown(KeyRight)) {
+            turnPage(show, +1);
+            turnPhoto(show, +1);
         }
-        if (entered(KeyF1, ModeText, textWindow)) {
-            closeOther(textWindow, noticeWindow, ModeNotice);
-            closeOther(textWindow, photoWindow, ModePhoto);
-            runTextWindow(console, backBuffer);
+        if (entered(show, KeyF1, TextWindowOpen, show.textWindow)) {
+            closeOther(show, show.textWindow, show.noticeWindow, NoticeWindowOpen);
+            closeOther(show, show.textWindow, show.photoWindow, PhotoWindowOpen);
+            runTextWindow(show);
         }
-        if (entered(KeyF2, ModeNotice, noticeWindow)) {
-            closeOther(noticeWindow, textWindow, ModeText);
-            closeOther(noticeWindow, photoWindow, ModePhoto);
-            runNoticeWindow(console, backBuffer);
+        if (entered(show, KeyF2, NoticeWindowOpen, show.noticeWindow)) {
+            closeOther(show, show.noticeWindow, show.textWindow, TextWindowOpen);
+            closeOther(show, show.noticeWindow, show.photoWindow, PhotoWindowOpen);
+            runNoticeWindow(show);
         }
-        if (entered(KeyF3, ModePhoto, photoWindow)) {
-            closeOther(photoWindow, textWindow, ModeText);
-            closeOther(photoWindow, noticeWindow, ModeNotice);
-            runPhotoWindow(console, backBuffer, surface(ShownPhoto), surface(IncomingPhoto), surface(ArrowRImage),
-                           surface(ArrowLImage));
+        if (entered(show, KeyF3, PhotoWindowOpen, show.photoWindow)) {
+            closeOther(show, show.photoWindow, show.textWindow, TextWindowOpen);
+            closeOther(show, show.photoWindow, show.noticeWindow, NoticeWindowOpen);
+            runPhotoWindow(show);
         }
         console.waitForRetrace();
         backBuffer.present();

@@ -2,5 +2,6 @@
 #pragma once
 
 #include "display/console.h"
+#include "state/show.h"
 
-void runMainLoop(Console& console);
+void runMainLoop(Show& show, Console& console);

@@ -11,6 +11,7 @@
 #include "app/lantern.h"
 #include "browser/web_display.h"
 #include "input/key_events.h"
+#include "resources/datapath.h"
 #include "resources/loaders.h"
 #include "formats/pictures.h"
 
@@ -21,8 +22,8 @@ EM_JS(void, pageEnd, (int code), { Module.page.end(code); });
 extern "C" EMSCRIPTEN_KEEPALIVE int webShowStartPicture() {
     constexpr const PictureFile& logo = Pictures[0];
     static_assert(std::string_view(logo.name) == "LTN");
-    const char* failure = nullptr;
-    std::unique_ptr<std::uint8_t[]> argb = unpackPicture(logo.fileName, logo.bytes(), failure);
+    Failure failure;
+    std::unique_ptr<std::uint8_t[]> argb = unpackPicture(DataFolder(), logo.fileName, logo.bytes(), failure);
     if (!argb) return 0;
     std::vector<Rgb565> pixels(logo.bytes() / 2);
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -31,11 +32,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webShowStartPicture() {
     return 1;
 }
 
+// Every run is a new show: the Esc that ended the last one is not down in this one, nor anything else of it.
 int main() {
-    resetKeyEvents();  // the Esc that ended the last run is not down in this one
-    WebDisplay display;
+    forgetCloseRequest();
+    auto show = std::make_unique<Show>();
+    WebDisplay display(show->keyEvents);
     Console console(display);
-    int code = runLantern(console);
+    int code = runLantern(*show, console);
     pageEnd(code);
     return code;
 }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "input/key_events.h"
+#include "browser/web_keyboard.h"
 #include "display/pixel_format.h"
 
 // The page's side lives in web/page.js, reached through Module.page. The picture is handed over as a place in
@@ -74,6 +74,10 @@ void showStill(const Rgb565* pixels, int width, int height) {
     pageShow(rgba.data(), width, height, 0, 0, width, height, 1);
 }
 
+WebDisplay::WebDisplay(KeyEvents& keys) : keys_(keys) { sendPageKeysTo(&keys); }
+
+WebDisplay::~WebDisplay() { sendPageKeysTo(nullptr); }
+
 bool WebDisplay::open(int width, int height) { return pageOpenScreen(width, height) != 0; }
 
 // The tab keeps the site's own title (the invitation's, from SITE.TXT) rather than the show's window title.
@@ -81,7 +85,7 @@ void WebDisplay::setTitle(const char*) {}
 
 void WebDisplay::waitForRetrace() {
     pageNextShowFrame();
-    deliverKeyEvents();  // after the wait, so the next frame reads the freshest keys
+    keys_.deliver();  // after the wait, so the next frame reads the freshest keys
 }
 
 // Keys keep coming through the pause, a delivery every frame period and one at its end, so a key pressed in it
@@ -89,7 +93,7 @@ void WebDisplay::waitForRetrace() {
 void WebDisplay::delay(int milliseconds) {
     double end = emscripten_get_now() + std::max(milliseconds, 0);
     for (;;) {
-        deliverKeyEvents();
+        keys_.deliver();
         double left = end - emscripten_get_now();
         if (left <= 0) return;
         emscripten_sleep(static_cast<unsigned>(std::ceil(std::min(left, FramePeriodMs))));

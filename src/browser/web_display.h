@@ -8,9 +8,16 @@
 
 #include "display/console.h"
 #include "display/last_frame.h"
+#include "input/key_events.h"
 
 class WebDisplay : public DisplayBackend {
 public:
+    // The page's keys go to keys while the display lives.
+    explicit WebDisplay(KeyEvents& keys);
+    ~WebDisplay() override;
+    WebDisplay(const WebDisplay&) = delete;
+    WebDisplay& operator=(const WebDisplay&) = delete;
+
     bool open(int width, int height) override;
     void setTitle(const char* title) override;
     void waitForRetrace() override;
@@ -22,6 +29,7 @@ public:
 private:
     void show(const Rgb565* pixels, int width, int height, const DrawingRecord* record);
 
+    KeyEvents& keys_;
     LastFrame onCanvas_;
     std::vector<std::uint32_t> rgba_;  // the picture as the canvas reads it, in place
 };

@@ -31,7 +31,16 @@ HidUsage hidUsageForCode(const char* code) {
 
 }  // namespace
 
+namespace {
+
+// The page calls in without a context of its own, so the running show's key events are kept here.
+KeyEvents* pageKeys = nullptr;
+
+}  // namespace
+
+void sendPageKeysTo(KeyEvents* keys) { pageKeys = keys; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE void webKeyEvent(const char* code, int pressed, int numLock) {
     HidUsage usage = hidUsageForCode(code);
-    if (usage != 0) queueKeyEvent(usage, pressed != 0, numLock != 0);
+    if (usage != 0 && pageKeys != nullptr) pageKeys->queue(usage, pressed != 0, numLock != 0);
 }

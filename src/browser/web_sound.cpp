@@ -36,7 +36,7 @@ bool detectSoundCard() { return pageHasSound() != 0; }
 
 bool initSoundKit() { return pageHasSound() != 0; }
 
-MusicModule* loadModule(const char* dosFileName) { return readModule(dosFileName).release(); }
+MusicModule* loadModule(const std::string& path) { return readModule(path).release(); }
 
 MusicPlayback playModule(MusicModule* module, bool loop) {
     if (module == nullptr) return 0;

@@ -290,10 +290,10 @@ void SdlDisplay::pumpEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keysym& key = event.key.keysym;
-            WindowKey use = windowKey(static_cast<HidUsage>(key.scancode), event.type == SDL_KEYDOWN,
-                                      event.key.repeat != 0, (key.mod & KMOD_ALT) != 0);
+            WindowKey use = keys_.windowKey(static_cast<HidUsage>(key.scancode), event.type == SDL_KEYDOWN,
+                                            event.key.repeat != 0, (key.mod & KMOD_ALT) != 0);
             if (use == WindowKey::Switch) toggleFullScreen();
-            if (use == WindowKey::Show) queueSdlKeyEvent(event.key);
+            if (use == WindowKey::Show) queueSdlKeyEvent(keys_, event.key);
             break;
         }
         case SDL_WINDOWEVENT:
@@ -314,7 +314,7 @@ void SdlDisplay::pumpEvents() {
             break;
         }
     }
-    deliverKeyEvents();
+    keys_.deliver();
 }
 
 void SdlDisplay::present(const Rgb565* pixels, int width, int height) { show(pixels, width, height, nullptr); }

@@ -8,6 +8,7 @@
 #include "display/console.h"
 #include "desktop/frame_texture.h"
 #include "desktop/window_surface.h"
+#include "input/key_events.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -15,6 +16,8 @@ struct SDL_Texture;
 
 class SdlDisplay : public DisplayBackend {
 public:
+    // The keys go to the show that runs on this display.
+    explicit SdlDisplay(KeyEvents& keys) : keys_(keys) {}
     ~SdlDisplay() override { close(); }
     bool open(int width, int height) override;
     void setTitle(const char* title) override;
@@ -34,6 +37,7 @@ private:
     bool createWindow(Drawing drawing);
     void destroyWindow();
 
+    KeyEvents& keys_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     FrameTexture frame_;

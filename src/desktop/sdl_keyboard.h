@@ -3,5 +3,7 @@
 
 #include <SDL_events.h>
 
+#include "input/key_events.h"
+
 // SDL's scancodes are the USB HID usages the key rules are named by, so the event is queued as it is.
-void queueSdlKeyEvent(const SDL_KeyboardEvent& event);
+void queueSdlKeyEvent(KeyEvents& keys, const SDL_KeyboardEvent& event);

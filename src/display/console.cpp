@@ -1,7 +1,6 @@
 #include "display/console.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,14 +9,6 @@
 #include <utility>
 
 namespace {
-
-std::uint64_t freshVersion() {
-    static std::atomic<std::uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-// The surface repeating a frame, if any.
-Surface* repeating = nullptr;
 
 // The mark of the kit's own drawing, a part copy; every other kind is the drawer's, above it.
 constexpr std::int64_t PartCopy = 0;
@@ -71,37 +62,40 @@ void DrawingRecord::addText(const char* text) {
     append(text, length);
 }
 
+// A surface outlives its console only destroyed (Surface::destroy forgets the console).
 Surface::~Surface() {
-    settleOthers(this);  // a kept drawing may read this surface
-    if (repeating == this) repeating = nullptr;
+    drawOthersDeferred();  // a deferred drawing may read this surface
+    if (isDeferring()) stopDeferring();
 }
 
-void Surface::settleIfRepeating(const Surface* surface) {
-    if (repeating != nullptr && repeating == surface) repeating->settle();
+void Surface::drawDeferredOf(const Surface* surface) {
+    if (surface->isDeferring()) const_cast<Surface*>(surface)->drawDeferred();
 }
 
-void Surface::settleOthers(const Surface* except) {
-    if (repeating != nullptr && repeating != except) repeating->settle();
+void Surface::drawOthersDeferred() const {
+    if (console_ == nullptr) return;
+    Surface* deferring = console_->deferring_;
+    if (deferring != nullptr && deferring != this) deferring->drawDeferred();
 }
 
-void Surface::settle() {
-    if (repeating != this) return;
-    repeating = nullptr;
-    held_.lose();
-    std::vector<Kept> kept;
-    kept.swap(kept_);
-    const std::size_t count = std::exchange(keptCount_, 0);
+void Surface::drawDeferred() {
+    if (!isDeferring()) return;
+    stopDeferring();
+    pixelsRecord_.lose();
+    std::vector<Deferred> deferred;
+    deferred.swap(deferred_);
+    const std::size_t count = std::exchange(deferredCount_, 0);
     fillSource_->copyRows(*this, 0, 0);
-    for (std::size_t i = 0; i < count; ++i) kept[i].drawing(drawable(), kept[i].text.c_str());
-    kept.swap(kept_);  // its room serves the next frame
+    for (std::size_t i = 0; i < count; ++i) deferred[i].drawing(drawable(), deferred[i].text.c_str());
+    deferred.swap(deferred_);  // its room serves the next frame
 }
 
-Surface::Kept& Surface::keep(const char* text) {
-    if (keptCount_ == kept_.size()) kept_.emplace_back();
-    Kept& kept = kept_[keptCount_];
-    kept.text.assign(text != nullptr ? text : "");
-    ++keptCount_;
-    return kept;
+Surface::Deferred& Surface::defer(const char* text) {
+    if (deferredCount_ == deferred_.size()) deferred_.emplace_back();
+    Deferred& deferred = deferred_[deferredCount_];
+    deferred.text.assign(text != nullptr ? text : "");
+    ++deferredCount_;
+    return deferred;
 }
 
 void* Surface::lock() {
@@ -119,44 +113,44 @@ void Surface::unlock() {
 std::uint64_t Surface::version() const { return locks_ > 0 ? freshVersion() : version_; }
 
 void Surface::changed() {
-    settleOthers(this);
-    settle();
+    drawOthersDeferred();
+    drawDeferred();
     version_ = freshVersion();
     record_.lose();
 }
 
-bool Surface::keeps(std::initializer_list<std::int64_t> what, const char* text) {
-    settleOthers(this);
+bool Surface::mayDefer(std::initializer_list<std::int64_t> what, const char* text) {
+    drawOthersDeferred();
     version_ = freshVersion();
     if (!followed()) record_.lose();
     const std::size_t checked = record_.size();
     record_.add(what);
     if (text != nullptr) record_.addText(text);
-    if (repeating != this) return false;
-    if (record_.begins(held_, checked)) return true;
-    settle();
+    if (!isDeferring()) return false;
+    if (record_.begins(pixelsRecord_, checked)) return true;
+    drawDeferred();
     return false;
 }
 
 // A whole fill from another surface. Where the pixels hold a known frame that began with the same fill, the
 // copy waits: the frame being drawn may turn out the same.
 void Surface::fillFrom(const Surface& source) {
-    settleOthers(this);
-    if (repeating != this) {
-        std::swap(held_, record_);  // the record's room serves the next frame
-        if (!followed()) held_.lose();
+    drawOthersDeferred();
+    if (!isDeferring()) {
+        std::swap(pixelsRecord_, record_);  // the record's room serves the next frame
+        if (!followed()) pixelsRecord_.lose();
     }
-    keptCount_ = 0;
+    deferredCount_ = 0;
     version_ = freshVersion();
     record_.restart(source.version());
     if (!followed()) record_.lose();
-    if (record_.begins(held_, 0)) {
-        repeating = this;
+    if (record_.begins(pixelsRecord_, 0)) {
+        console_->deferring_ = this;
         fillSource_ = &source;
         return;
     }
-    if (repeating == this) repeating = nullptr;
-    held_.lose();
+    if (isDeferring()) stopDeferring();
+    pixelsRecord_.lose();
     source.copyRows(*this, 0, 0);
 }
 
@@ -212,7 +206,7 @@ void Surface::copyTo(Surface& destination, int x, int y) const {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + width_, destination.width_), y1 = std::min(y + height_, destination.height_);
     if (x0 >= x1 || y0 >= y1) return;
-    settleIfRepeating(this);
+    drawDeferredOf(this);
     if (x == 0 && y == 0 && width_ == destination.width_ && height_ == destination.height_ && this != &destination) {
         destination.fillFrom(*this);
         return;
@@ -236,7 +230,7 @@ void Surface::copyRows(Surface& destination, int x, int y) const {
 
 void Surface::convertTo(PixelFormat format) {
     if (format_ == format || format != PixelFormat::RGB565) return;
-    settle();
+    drawDeferred();
     for (Rgb565& p : pixels_) p = argb1555ToRgb565(p);
     format_ = format;
     changed();
@@ -244,13 +238,13 @@ void Surface::convertTo(PixelFormat format) {
 
 void Surface::present() {
     if (!isValid() || console_ == nullptr || !console_->isValid()) return;
-    if (repeating == this && record_.sameAs(held_)) {
-        // The very frame the pixels hold: nothing kept needs doing.
-        repeating = nullptr;
-        held_.lose();
-        keptCount_ = 0;
+    if (isDeferring() && record_.sameAs(pixelsRecord_)) {
+        // The very frame the pixels hold: nothing deferred needs doing.
+        stopDeferring();
+        pixelsRecord_.lose();
+        deferredCount_ = 0;
     }
-    settle();
+    drawDeferred();
     console_->backend().presentDrawn(pixels_.data(), width_, height_, record_);
 }
 
@@ -261,6 +255,11 @@ void Surface::destroy() {
     console_ = nullptr;
     locks_ = 0;
     changed();
+}
+
+// Only a created surface has pixels to fail on, and it has its console.
+void Surface::reportFailure(const char* message) const {
+    if (console_ != nullptr) reportKitError(*console_, message);
 }
 
 void reportKitError(Console& console, const char* message) {

@@ -2,6 +2,7 @@
 // The platform sits behind DisplayBackend, so the invitation's code never sees SDL.
 #pragma once
 
+#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -57,6 +58,15 @@ public:
     virtual void close() = 0;
 };
 
+class Surface;
+
+// A failure on the way: the system's message for it ("Could not open file."), or none. Returned up to the step
+// that reports it with reportKitError, which closes the console.
+struct [[nodiscard]] Failure {
+    const char* message = nullptr;
+    explicit operator bool() const { return message != nullptr; }
+};
+
 class Console {
 public:
     explicit Console(DisplayBackend& backend) : backend_(backend) {}
@@ -75,11 +85,22 @@ public:
     int height() const { return height_; }
     DisplayBackend& backend() { return backend_; }
 
+    // Off: every drawing is done at once and no frame is known by what it was drawn from, so each is compared by
+    // its pixels. The pictures must come out the same either way.
+    void followDrawings(bool follow) { followsDrawings_ = follow; }
+
 private:
+    friend class Surface;
+
     DisplayBackend& backend_;
     bool open_ = false;
     int width_ = 0;
     int height_ = 0;
+    bool followsDrawings_ = true;
+    // The versions of this console's surfaces' pixels, numbered from 1; a backend sees one console's frames.
+    std::uint64_t lastVersion_ = 0;
+    // The surface whose drawings wait while its frame is drawn exactly as the one its pixels hold; one at a time.
+    Surface* deferring_ = nullptr;
 };
 
 class Surface {
@@ -99,25 +120,25 @@ public:
     void* lock();
     void unlock();
     const void* lockToRead() const {
-        settleIfRepeating(this);
+        drawDeferredOf(this);
         return pixels_.empty() || lockFails_ ? nullptr : pixels_.data();
     }
     // A drawing, the one way besides lock to the pixels: `what` (a mark above 0 for the kind of drawing, then the
     // same number of values for every drawing of that kind) and the text, if any, say for the record what it draws
     // and from what; drawing(pixels, text) draws it, given pixel (0,0) (null when the surface cannot be locked)
-    // and the text (a copy, if it was kept). While a frame is drawn exactly as the one the pixels already hold
-    // (the same fill, then the same drawings), the drawing is kept instead of done, as the pixels already show it.
+    // and the text (a copy, if it was deferred). While a frame is drawn exactly as the one the pixels already hold
+    // (the same fill, then the same drawings), the drawing is deferred instead of done, as the pixels already show it.
     // Whatever could tell the difference (a drawing that differs, a read of the pixels, a change of any other
-    // surface, a present that is not the same frame) first has the fill and the kept drawings done, in order, so
+    // surface, a present that is not the same frame) first has the fill and the deferred drawings done, in order, so
     // every result is exactly the drawn one.
     template <class Draw>
     void draw(std::initializer_list<std::int64_t> what, const char* text, const Draw& drawing) {
-        if (keeps(what, text)) {
+        if (mayDefer(what, text)) {
             try {
-                keep(text).drawing.set(drawing);
+                defer(text).drawing.set(drawing);
                 return;
             } catch (const std::bad_alloc&) {
-                settle();  // no memory to keep it: drawn at once, after the frame so far
+                drawDeferred();  // no memory to defer it: drawn at once, after the frame so far
             }
         }
         drawing(drawable(), text);
@@ -140,7 +161,7 @@ public:
     void destroy();  // also allowed after Console::close
 
     const Rgb565* pixels() const {
-        settleIfRepeating(this);
+        drawDeferredOf(this);
         return pixels_.data();
     }
     // Fault injection: every lock fails while set, as a lost display surface would.
@@ -148,9 +169,18 @@ public:
         changed();
         lockFails_ = fails;
     }
+    // A drawing that could not be done, reported on the console the surface was created on.
+    void reportFailure(const char* message) const;
+    // Room for a drawer's memo of work that depends only on what it is keyed by (the font keeps its text masks
+    // here), so that it lives and dies with the surface; one kind of memo a surface.
+    template <class Memo>
+    Memo& memo() const {
+        if (!memo_.has_value()) memo_.emplace<Memo>();
+        return std::any_cast<Memo&>(memo_);
+    }
 
 private:
-    // A drawing's function object (references and numbers only) copied into room of its own, so that keeping
+    // A drawing's function object (references and numbers only) copied into room of its own, so that deferring
     // one needs no memory once the list has grown to a frame's drawings.
     class Drawing {
     public:
@@ -158,7 +188,7 @@ private:
         void set(const Draw& drawing) {
             static_assert(sizeof(Draw) <= sizeof(room_) && alignof(Draw) <= alignof(std::max_align_t) &&
                               std::is_trivially_copyable_v<Draw> && std::is_trivially_destructible_v<Draw>,
-                          "a kept drawing holds references and numbers only");
+                          "a deferred drawing holds references and numbers only");
             new (room_) Draw(drawing);
             call_ = [](const void* room, Rgb565* pixels, const char* text) {
                 (*std::launder(static_cast<const Draw*>(room)))(pixels, text);
@@ -170,21 +200,24 @@ private:
         alignas(std::max_align_t) unsigned char room_[64];
         void (*call_)(const void*, Rgb565*, const char*) = nullptr;
     };
-    struct Kept {
+    struct Deferred {
         Drawing drawing;
         std::string text;
     };
 
     void changed();  // by a way the record does not follow
-    bool followed() const { return locks_ == 0 && !lockFails_; }
+    bool followed() const { return locks_ == 0 && !lockFails_ && console_ != nullptr && console_->followsDrawings_; }
+    bool isDeferring() const { return console_ != nullptr && console_->deferring_ == this; }
+    void stopDeferring() { console_->deferring_ = nullptr; }
+    std::uint64_t freshVersion() const { return console_ != nullptr ? ++console_->lastVersion_ : 0; }
     Rgb565* drawable() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
-    bool keeps(std::initializer_list<std::int64_t> what, const char* text);
-    Kept& keep(const char* text);  // the next kept drawing's place, its text copied; its drawing is set after
+    bool mayDefer(std::initializer_list<std::int64_t> what, const char* text);
+    Deferred& defer(const char* text);  // the next deferred drawing's place, its text copied; its drawing set after
     void fillFrom(const Surface& source);
     void copyRows(Surface& destination, int x, int y) const;
-    void settle();  // the fill and the kept drawings done, if this surface is repeating a frame
-    static void settleIfRepeating(const Surface* surface);
-    static void settleOthers(const Surface* except);
+    void drawDeferred();  // the fill and the deferred drawings done, if this surface is deferring
+    static void drawDeferredOf(const Surface* surface);
+    void drawOthersDeferred() const;
 
     std::vector<Rgb565> pixels_;
     int width_ = 0;
@@ -195,12 +228,12 @@ private:
     int locks_ = 0;
     std::uint64_t version_ = 0;
     DrawingRecord record_;
-    // While repeating a frame: what the pixels really hold, the surface the fill comes from, and the drawings kept.
-    // One surface at a time repeats (repeating, in console.cpp).
-    DrawingRecord held_;
+    // While deferring: what the pixels really hold, the surface the fill comes from, and the drawings deferred.
+    DrawingRecord pixelsRecord_;
     const Surface* fillSource_ = nullptr;
-    std::vector<Kept> kept_;  // the first keptCount_ are this frame's; the rest keep their room for the next
-    std::size_t keptCount_ = 0;
+    std::vector<Deferred> deferred_;  // the first deferredCount_ are this frame's; the rest keep room for the next
+    std::size_t deferredCount_ = 0;
+    mutable std::any memo_;
 };
 
 // The system's one failure report: closes the console, then prints "ptc error: %s\n" to standard output.

@@ -1,6 +1,5 @@
 #include "headless/headless.h"
 
-#include "input/key_events.h"
 
 bool HeadlessDisplay::open(int width, int height) {
     if (refuseOpen) return false;
@@ -16,9 +15,11 @@ void HeadlessDisplay::present(const Rgb565* pixels, int width, int height) {
     if (onPresent) onPresent(presents_);
 }
 
-void HeadlessDisplay::waitForRetrace() { deliverKeyEvents(); }
+void HeadlessDisplay::waitForRetrace() {
+    if (keys_ != nullptr) keys_->deliver();
+}
 
 void HeadlessDisplay::delay(int milliseconds) {
     if (onDelay) onDelay(milliseconds);
-    deliverKeyEvents();
+    if (keys_ != nullptr) keys_->deliver();
 }

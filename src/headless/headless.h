@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "display/console.h"
+#include "input/key_events.h"
 
 class HeadlessDisplay : public DisplayBackend {
 public:
+    // Delivers the key events queued for a show between its frames; without, the show sees no keys.
+    explicit HeadlessDisplay(KeyEvents* keys = nullptr) : keys_(keys) {}
+
     bool open(int width, int height) override;
     void setTitle(const char* title) override { title_ = title; }
     void waitForRetrace() override;
@@ -35,6 +39,7 @@ public:
     const std::vector<Rgb565>& frame() const { return frame_; }
 
 private:
+    KeyEvents* keys_;
     bool open_ = false;
     int presents_ = 0;
     std::string title_;

@@ -5,38 +5,24 @@
 #include <algorithm>
 #include <bit>
 
+#include <memory>
+
 #include "app/lantern.h"
-#include "app/music.h"
 #include "headless/headless.h"
 #include "input/key_events.h"
-#include "render/pixels.h"
-#include "resources/datapath.h"
-#include "resources/loaders.h"
 #include "sound/soundkit.h"
-#include "state/show_state.h"
 
-namespace {
-
-void copyWindow(const WindowState& w, int out[4]) {
-    out[0] = w.phase;
-    out[1] = w.opening;
-    out[2] = w.alpha;
-    out[3] = w.busy;
-}
-
-}  // namespace
-
-FrameRecord recordFrame(int frame, const std::vector<Rgb565>& picture) {
+FrameRecord recordFrame(const Show& show, int frame, const std::vector<Rgb565>& picture) {
     FrameRecord r;
     r.frame = frame;
     r.hash = frameHash(picture);
-    r.screenMode = screenMode;
-    copyWindow(textWindow, r.text);
-    copyWindow(noticeWindow, r.notice);
-    copyWindow(photoWindow, r.photo);
-    r.pageNumber = pageNumber;
-    r.photoNumber = photoNumber;
-    r.fadeLevel = fadeLevel;
+    r.screenMode = show.screenMode;
+    r.text = show.textWindow;
+    r.notice = show.noticeWindow;
+    r.photo = show.photoWindow;
+    r.pageNumber = show.pageNumber;
+    r.photoNumber = show.photoNumber;
+    r.fadeLevel = show.fadeLevel;
     return r;
 }
 
@@ -61,31 +47,29 @@ int expectedPresents(const CaptureOptions& options) {
 
 CaptureResult runCapture(const CaptureOptions& options) {
     CaptureResult result;
-    HeadlessDisplay display;
+    forgetCloseRequest();
+    auto show = std::make_unique<Show>(DataFolder(options.root));
+    HeadlessDisplay display(&show->keyEvents);
     const int lastFrame = captureLength(options);
     // Esc stays down from the end on, so the run ends however the script left the show.
-    auto scripted = withKeyScript(display, options.keys, [&](int frame) {
+    auto scripted = withKeyScript(display, show->keyEvents, options.keys, [&](int frame) {
         return frame > lastFrame || (options.stop != nullptr && *options.stop != 0);
     });
     Console console(*scripted);
-    display.onDelay = options.onDelay;
-    display.onClose = options.onClose;
+    console.followDrawings(options.followDrawings);
+    if (options.onDelay) display.onDelay = [&](int milliseconds) { options.onDelay(*show, milliseconds); };
+    if (options.onClose) display.onClose = [&] { options.onClose(*show); };
     display.onPresent = [&](int frame) {
-        if (options.recordFrames) result.frames.push_back(recordFrame(frame, display.frame()));
-        if (options.onFrame) options.onFrame(frame, display.frame());
+        if (options.recordFrames) result.frames.push_back(recordFrame(*show, frame, display.frame()));
+        if (options.onFrame) options.onFrame(*show, frame, display.frame());
     };
 
-    resetKeyEvents();
-    setDataRoot(options.root);
     setSoundDeviceAllowed(false);
-    result.exitCode = runLantern(console);
+    result.exitCode = runLantern(*show, console);
     setSoundDeviceAllowed(true);
-    setDataRoot(".");
     return result;
 }
 
-bool mixShowMusic(std::int16_t* frames, std::size_t count) {
-    return musicPlayback != 0 && mixPlayback(musicPlayback, frames, count) != 0;
+bool mixShowMusic(const Show& show, std::int16_t* frames, std::size_t count) {
+    return show.musicPlayback != 0 && mixPlayback(show.musicPlayback, frames, count) != 0;
 }
-
-std::vector<std::string> showCredits() { return creditLines; }

@@ -11,14 +11,16 @@
 
 #include "display/console.h"
 #include "input/key_script.h"
+#include "state/show.h"
 
+// The show's state at one present, with the picture's hash.
 struct FrameRecord {
     int frame = 0;
     std::uint64_t hash = 0;
     int screenMode = 0;
-    int text[4] = {};    // phase, opening, alpha, busy
-    int notice[4] = {};
-    int photo[4] = {};
+    WindowState text;
+    WindowState notice;
+    WindowState photo;
     int pageNumber = 0;
     int photoNumber = 0;
     int fadeLevel = 0;
@@ -30,12 +32,14 @@ struct CaptureOptions {
     std::vector<KeyHold> keys;
     int frames = 0;  // the last frame before Esc is held for good; 0: see captureLength
     bool recordFrames = true;  // keeps a FrameRecord of every present in the result; off, memory stays flat
-    // Called at every present with the frame number and the picture (640x480 RGB565).
-    std::function<void(int, const std::vector<Rgb565>&)> onFrame;
+    // Called at every present with the running show, the frame number and the picture (640x480 RGB565).
+    std::function<void(const Show&, int, const std::vector<Rgb565>&)> onFrame;
     // Called for the show's pause at the end of loading, with its length; without it the pause takes no time.
-    std::function<void(int)> onDelay;
+    std::function<void(const Show&, int)> onDelay;
     // Called when the show closes its console at the end, before it stops its music.
-    std::function<void()> onClose;
+    std::function<void(const Show&)> onClose;
+    // Off: the show's drawings are done at once and every frame is told by its pixels (the same frames result).
+    bool followDrawings = true;
     // Once this reads non-zero (a signal handler sets it), Esc is held for good from the next frame.
     const volatile std::sig_atomic_t* stop = nullptr;
 };
@@ -60,11 +64,8 @@ CaptureResult runCapture(const CaptureOptions& options);
 
 // XXH3-64 over the picture's bytes, little-endian pixels.
 std::uint64_t frameHash(const std::vector<Rgb565>& pixels);
-// The show's state at this present, with the picture's hash.
-FrameRecord recordFrame(int frame, const std::vector<Rgb565>& picture);
+FrameRecord recordFrame(const Show& show, int frame, const std::vector<Rgb565>& picture);
 
 // During a run: the show's music as it plays now, mixed into count stereo frames, as the sound device would
 // take it; false (and nothing mixed) until the show starts its music, or without one.
-bool mixShowMusic(std::int16_t* frames, std::size_t count);
-// The credit lines the show prints at its end (DATA's, else its own), once it has loaded them.
-std::vector<std::string> showCredits();
+bool mixShowMusic(const Show& show, std::int16_t* frames, std::size_t count);

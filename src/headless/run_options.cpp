@@ -11,7 +11,7 @@
 
 #include "resources/datapath.h"
 #include "files/file_io.h"
-#include "state/show_state.h"
+#include "state/show.h"
 
 namespace {
 
@@ -81,15 +81,10 @@ CommandLine parseRunCommandLine(int argc, char** argv, const std::vector<ToolOpt
         }
     }
     if (tour && haveKeys) return usageError("--tour and --keys exclude each other");
-    if (!haveRoot) options.root = chooseDataRoot(".", runningProgram());
-    if (!hasDataFolder(options.root)) {
-        // Said once, here: the show would say it as a failed start, in three lines.
-        const std::string kept = dataRoot();
-        setDataRoot(options.root);
-        std::string missing = describeMissing("DATA");
-        setDataRoot(kept);
-        return CommandLine::ending(CommandLine::Failed, missing);
-    }
+    const DataFolder data = haveRoot ? DataFolder(options.root) : chooseDataFolder(".", runningProgram());
+    options.root = data.root();
+    // Said once, here: the show would say it as a failed start, in three lines.
+    if (!hasDataFolder(options.root)) return CommandLine::ending(CommandLine::Failed, data.describeMissing("DATA"));
     std::string script, error;
     if (tour) {
         script = tourScript(pageCount, photoCount);

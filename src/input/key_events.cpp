@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bitset>
 #include <initializer_list>
 #include <vector>
 
@@ -65,26 +64,12 @@ constexpr HidUsage Enter = 0x28, KeypadEnter = 0x58, F11 = 0x44;
 // Beyond this many waiting events (nobody types that fast) they all go at once rather than pile up.
 constexpr std::size_t MaxQueued = 256;
 
-struct KeyEvent {
-    HidUsage key;
-    bool pressed;
-    bool numLock;
-};
-
-std::vector<KeyEvent> queued;
-std::bitset<65536> down;  // the platform's key levels as delivered so far
-std::bitset<65536> switchKeys;  // switch keys whose press went to the window
+// Set by a signal handler or the window's close, read at every delivery.
 std::atomic<bool> closeRequested{false};
 
 int put(std::uint8_t* out, int n, std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) out[n++] = b;
     return n;
-}
-
-void feed(const KeyEvent& event) {
-    std::uint8_t bytes[8];
-    int count = set1Bytes(event.key, event.pressed, event.numLock, bytes);
-    for (int i = 0; i < count; ++i) keyboardInterrupt(bytes[i]);
 }
 
 }  // namespace
@@ -106,46 +91,45 @@ int set1Bytes(HidUsage key, bool pressed, bool numLock, std::uint8_t out[8]) {
     return 0;
 }
 
-void queueKeyEvent(HidUsage key, bool pressed, bool numLock) { queued.push_back({key, pressed, numLock}); }
+void KeyEvents::feed(const Event& event) {
+    std::uint8_t bytes[8];
+    int count = set1Bytes(event.key, event.pressed, event.numLock, bytes);
+    for (int i = 0; i < count; ++i) keyboard_.keyboardInterrupt(bytes[i]);
+}
 
-void deliverKeyEvents() {
-    const bool flood = queued.size() > MaxQueued;
+void KeyEvents::deliver() {
+    const bool flood = queued_.size() > MaxQueued;
     std::vector<HidUsage> changed;
     std::size_t taken = 0;
-    for (; taken < queued.size(); ++taken) {
-        const KeyEvent& event = queued[taken];
+    for (; taken < queued_.size(); ++taken) {
+        const Event& event = queued_[taken];
         // A repeat, or a release of a key that is not down, changes nothing and never waits.
-        if (event.pressed != down[event.key]) {
+        if (event.pressed != down_[event.key]) {
             if (!flood && std::find(changed.begin(), changed.end(), event.key) != changed.end()) break;
             changed.push_back(event.key);
-            down[event.key] = event.pressed;
+            down_[event.key] = event.pressed;
         }
         feed(event);
     }
-    queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(taken));
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
     // Closing holds Esc down for good, so the run ends the way Esc ends it.
-    if (closeRequested.load(std::memory_order_relaxed)) keyboardInterrupt(0x01);
+    if (closeRequested.load(std::memory_order_relaxed)) keyboard_.keyboardInterrupt(0x01);
 }
 
-WindowKey windowKey(HidUsage key, bool pressed, bool repeat, bool alt) {
+WindowKey KeyEvents::windowKey(HidUsage key, bool pressed, bool repeat, bool alt) {
     if (!pressed) {
-        bool taken = switchKeys[key];
-        switchKeys[key] = false;
+        bool taken = switchKeys_[key];
+        switchKeys_[key] = false;
         return taken ? WindowKey::Taken : WindowKey::Show;
     }
-    if (switchKeys[key]) return WindowKey::Taken;
+    if (switchKeys_[key]) return WindowKey::Taken;
     // A repeat of a key held before Alt went down belongs to the show, which saw its press.
     bool switches = key == F11 || ((key == Enter || key == KeypadEnter) && alt);
     if (!switches || repeat) return WindowKey::Show;
-    switchKeys[key] = true;
+    switchKeys_[key] = true;
     return WindowKey::Switch;
 }
 
 void requestClose() { closeRequested.store(true, std::memory_order_relaxed); }
 
-void resetKeyEvents() {
-    queued.clear();
-    down.reset();
-    switchKeys.reset();
-    closeRequested.store(false, std::memory_order_relaxed);
-}
+void forgetCloseRequest() { closeRequested.store(false, std::memory_order_relaxed); }

@@ -112,8 +112,8 @@ bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& r
     return true;
 }
 
-KeyScriptPlayer::KeyScriptPlayer(const std::vector<KeyHold>& holds)
-    : holds_(std::size(ScriptKeys), 0), down_(std::size(ScriptKeys), false) {
+KeyScriptPlayer::KeyScriptPlayer(KeyEvents& events, const std::vector<KeyHold>& holds)
+    : events_(events), holds_(std::size(ScriptKeys), 0), down_(std::size(ScriptKeys), false) {
     for (const KeyHold& hold : holds) {
         int key = keyIndex(hold.key);
         if (key < 0) continue;
@@ -128,7 +128,7 @@ void KeyScriptPlayer::moveTo(int frame, bool escHeld) {
         holds_[changes_[next_].key] += changes_[next_].delta;
     for (size_t i = 0; i < std::size(ScriptKeys); ++i) {
         bool want = holds_[i] > 0 || (escHeld && i == EscKey);
-        if (want != down_[i]) queueKeyEvent(ScriptKeys[i].usage, want, false);
+        if (want != down_[i]) events_.queue(ScriptKeys[i].usage, want, false);
         down_[i] = want;
     }
 }
@@ -148,8 +148,9 @@ namespace {
 
 class ScriptedDisplay : public DisplayBackend {
 public:
-    ScriptedDisplay(DisplayBackend& display, const std::vector<KeyHold>& keys, std::function<bool(int)> escHeld)
-        : display_(display), keys_(keys), escHeld_(std::move(escHeld)) {}
+    ScriptedDisplay(DisplayBackend& display, KeyEvents& events, const std::vector<KeyHold>& keys,
+                    std::function<bool(int)> escHeld)
+        : display_(display), keys_(events, keys), escHeld_(std::move(escHeld)) {}
     bool open(int width, int height) override { return display_.open(width, height); }
     void setTitle(const char* title) override { display_.setTitle(title); }
     // A frame waits for the retrace after it has read its keys, so these are the next frame's; the pause
@@ -183,7 +184,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys,
-                                              std::function<bool(int)> escHeld) {
-    return std::make_unique<ScriptedDisplay>(display, keys, std::move(escHeld));
+std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, KeyEvents& events,
+                                              const std::vector<KeyHold>& keys, std::function<bool(int)> escHeld) {
+    return std::make_unique<ScriptedDisplay>(display, events, keys, std::move(escHeld));
 }

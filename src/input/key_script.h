@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "input/key_events.h"
+
 // A key held from frame `first` to frame `last` inclusive; frames are numbered by presents from 1.
 struct KeyHold {
     std::string key;
@@ -29,7 +31,7 @@ bool parseFrameList(const std::string& list, std::vector<std::pair<int, int>>& r
 // covers the frame.
 class KeyScriptPlayer {
 public:
-    explicit KeyScriptPlayer(const std::vector<KeyHold>& holds);
+    KeyScriptPlayer(KeyEvents& events, const std::vector<KeyHold>& holds);
     // Queues the key events that bring the keys to what the script holds at `frame`, Esc also when escHeld;
     // the platform delivers them with its own.
     void moveTo(int frame, bool escHeld);
@@ -40,6 +42,7 @@ private:
         int key;
         int delta;
     };
+    KeyEvents& events_;
     std::vector<Change> changes_;
     std::size_t next_ = 0;
     std::vector<int> holds_;
@@ -54,5 +57,5 @@ class DisplayBackend;
 // presses: the headless runs, and the desktop program's preview of a page or a photo for the maker. The script's
 // events are queued where the platform pumps its own and delivered with them, before the frame they are for.
 // escHeld(frame), if given, holds Esc down at that frame whatever the script says.
-std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, const std::vector<KeyHold>& keys,
-                                              std::function<bool(int)> escHeld = nullptr);
+std::unique_ptr<DisplayBackend> withKeyScript(DisplayBackend& display, KeyEvents& events,
+                                              const std::vector<KeyHold>& keys, std::function<bool(int)> escHeld = nullptr);

@@ -1,6 +1,7 @@
 // The key-down table, kept from the byte stream that a PC keyboard controller delivers (scan code set 1).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 using KeyCode = std::uint8_t;
@@ -13,13 +14,26 @@ constexpr KeyCode KeyF3 = 61;
 constexpr KeyCode KeyLeft = 203;
 constexpr KeyCode KeyRight = 205;
 
-void installKeyboardHandler();
-void removeKeyboardHandler();
-bool keyboardHandlerInstalled();
+class Keyboard {
+public:
+    Keyboard() = default;
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
 
-// 1 while the key is held down, else 0.
-std::uint8_t isKeyDown(KeyCode key);
+    void installKeyboardHandler();
+    void removeKeyboardHandler() { installed_ = false; }
+    bool handlerInstalled() const { return installed_; }
 
-// One byte from the controller. The only writer of the key-down table; does nothing unless installed,
-// as the interrupt would not reach it.
-void keyboardInterrupt(std::uint8_t byte);
+    // 1 while the key is held down, else 0.
+    std::uint8_t isKeyDown(KeyCode key) const { return keyDown_[key].load(std::memory_order_relaxed); }
+
+    // One byte from the controller. The only writer of the key-down table; does nothing unless installed,
+    // as the interrupt would not reach it.
+    void keyboardInterrupt(std::uint8_t byte);
+
+private:
+    // Written by the event pump, read by the main flow: each entry is read from memory on every query.
+    std::atomic<std::uint8_t> keyDown_[256] = {};
+    std::uint8_t extendedPrefix_ = 0;
+    bool installed_ = false;
+};

@@ -69,7 +69,7 @@ std::vector<CardText> layOutCredits(const std::vector<std::string>& lines) {
     return card;
 }
 
-void drawCredits(Console& console, Surface& surface, const std::vector<std::string>& lines) {
+void drawCredits(Surface& surface, const std::vector<std::string>& lines) {
     for (const CardText& line : layOutCredits(lines))
-        drawText(console, surface, line.x, line.y, line.bytes.c_str(), TextInk, NoPaper);
+        drawText(surface, line.x, line.y, line.bytes.c_str(), TextInk, NoPaper);
 }

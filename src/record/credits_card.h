@@ -19,4 +19,4 @@ struct CardText {
 // edge and the colons share one column; a line without a colon is centred on its own.
 std::vector<CardText> layOutCredits(const std::vector<std::string>& lines);
 
-void drawCredits(Console& console, Surface& surface, const std::vector<std::string>& lines);
+void drawCredits(Surface& surface, const std::vector<std::string>& lines);

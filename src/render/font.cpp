@@ -12,10 +12,6 @@
 using namespace pixel_ops;
 using namespace BitmapFont;
 
-int BitmapFont::widthTableOffset = 0;
-
-void initFont() { widthTableOffset = glyphHeight * (lastCode - firstCode + 1) * bytesPerRow; }
-
 int glyphAdvance(std::uint8_t byte) {
     return proportional ? fontData()[widthTableOffset + byte - firstCode] : glyphWidth;
 }
@@ -62,7 +58,7 @@ struct CellClip {
 // One row of a cell: ink where inkBits is set, paper elsewhere, only where drawBits is set; mix(colour, old)
 // gives the new pixel. A whole row inside the surface goes through the vector kernel.
 template <class Mix>
-void drawCellRow(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, const CellClip& clip,
+void drawCellRow(const Surface& surface, Rgb565* pixels, int x, int y, const CellClip& clip,
                  unsigned inkBits, unsigned drawBits, Rgb565 ink, Rgb565 paper, Mix mix) {
     auto colourAt = [&](int c) { return inkBits & (0x8000u >> c) ? ink : paper; };
     auto fast = [&](Rgb565* p) {
@@ -76,7 +72,7 @@ void drawCellRow(Console& console, const Surface& surface, Rgb565* pixels, int x
     auto slow = [&] {
         for (int c = clip.columnBegin; c < clip.columnEnd; ++c)
             if (drawBits & (0x8000u >> c))
-                withPixel(console, surface, pixels, x + c, y, [&](Rgb565& p) { p = mix(colourAt(c), p); });
+                withPixel(surface, pixels, x + c, y, [&](Rgb565& p) { p = mix(colourAt(c), p); });
     };
     writeRun(surface, pixels, x + clip.columnBegin, y, fast, slow);
 }
@@ -84,7 +80,7 @@ void drawCellRow(Console& console, const Surface& surface, Rgb565* pixels, int x
 // Every pixel of one glyph cell; NoPaper leaves the background. A cell may hang over any edge: the
 // pixels left inside land in place. Column c >= 8 of a row reads the row's second byte.
 template <class Mix>
-void drawCell(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
+void drawCell(const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
               Rgb565 paper, Mix mix) {
     if (glyph < 0 || glyph > lastCode - firstCode) return;
     const std::uint8_t* bitmap = fontData() + glyph * glyphHeight * bytesPerRow;
@@ -93,7 +89,7 @@ void drawCell(Console& console, const Surface& surface, Rgb565* pixels, int x, i
         const std::uint8_t* row = bitmap + r * bytesPerRow;
         const unsigned inkBits = (row[0] << 8 | row[1]) & clip.span;
         const unsigned drawBits = paper == NoPaper ? inkBits : clip.span;
-        if (drawBits != 0) drawCellRow(console, surface, pixels, x, y + r, clip, inkBits, drawBits, ink, paper, mix);
+        if (drawBits != 0) drawCellRow(surface, pixels, x, y + r, clip, inkBits, drawBits, ink, paper, mix);
     }
 }
 
@@ -114,60 +110,60 @@ void drawLines(std::int64_t x, std::int64_t y, const char* text, DrawGlyph drawG
     }
 }
 
-void glyphCell(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
+void glyphCell(const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
                Rgb565 paper) {
-    drawCell(console, surface, pixels, x, y, glyph, ink, paper, [](Rgb565 colour, Rgb565) { return colour; });
+    drawCell(surface, pixels, x, y, glyph, ink, paper, [](Rgb565 colour, Rgb565) { return colour; });
 }
 
-void blendedGlyphCell(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
+void blendedGlyphCell(const Surface& surface, Rgb565* pixels, int x, int y, int glyph, Rgb565 ink,
                       Rgb565 paper, int alpha) {
     const auto a = alphaByte(alpha);
-    drawCell(console, surface, pixels, x, y, glyph, ink, paper,
+    drawCell(surface, pixels, x, y, glyph, ink, paper,
              [a](Rgb565 colour, Rgb565 old) { return blend(colour, old, a); });
 }
 
-void textPass(Console& console, const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
+void textPass(const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
               const char* text, Rgb565 ink, Rgb565 paper) {
     drawLines(x, y, text,
-              [&](int px, int py, int glyph) { glyphCell(console, surface, pixels, px, py, glyph, ink, paper); });
+              [&](int px, int py, int glyph) { glyphCell(surface, pixels, px, py, glyph, ink, paper); });
 }
 
-void blendedTextPass(Console& console, const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
+void blendedTextPass(const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
                      const char* text, Rgb565 ink, Rgb565 paper, int alpha) {
     drawLines(x, y, text, [&](int px, int py, int glyph) {
-        blendedGlyphCell(console, surface, pixels, px, py, glyph, ink, paper, alpha);
+        blendedGlyphCell(surface, pixels, px, py, glyph, ink, paper, alpha);
     });
 }
 
 }  // namespace
 
-void drawGlyph(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
+void drawGlyph(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
     surface.draw({DrawingKind::Glyph, x, y, glyph, ink, paper}, nullptr,
-                 [&console, &surface, x, y, glyph, ink, paper](Rgb565* pixels, const char*) {
-                     glyphCell(console, surface, pixels, x, y, glyph, ink, paper);
+                 [&surface, x, y, glyph, ink, paper](Rgb565* pixels, const char*) {
+                     glyphCell(surface, pixels, x, y, glyph, ink, paper);
                  });
 }
 
-void drawGlyphBlended(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
+void drawGlyphBlended(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
                       int alpha) {
     surface.draw({DrawingKind::BlendedGlyph, x, y, glyph, ink, paper, alpha}, nullptr,
-                 [&console, &surface, x, y, glyph, ink, paper, alpha](Rgb565* pixels, const char*) {
-                     blendedGlyphCell(console, surface, pixels, x, y, glyph, ink, paper, alpha);
+                 [&surface, x, y, glyph, ink, paper, alpha](Rgb565* pixels, const char*) {
+                     blendedGlyphCell(surface, pixels, x, y, glyph, ink, paper, alpha);
                  });
 }
 
-void drawText(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper) {
+void drawText(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper) {
     surface.draw({DrawingKind::Text, x, y, ink, paper}, text,
-                 [&console, &surface, x, y, ink, paper](Rgb565* pixels, const char* drawn) {
-                     textPass(console, surface, pixels, x, y, drawn, ink, paper);
+                 [&surface, x, y, ink, paper](Rgb565* pixels, const char* drawn) {
+                     textPass(surface, pixels, x, y, drawn, ink, paper);
                  });
 }
 
-void drawTextBlended(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
+void drawTextBlended(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
                      int alpha) {
     surface.draw({DrawingKind::BlendedText, x, y, ink, paper, alpha}, text,
-                 [&console, &surface, x, y, ink, paper, alpha](Rgb565* pixels, const char* drawn) {
-                     blendedTextPass(console, surface, pixels, x, y, drawn, ink, paper, alpha);
+                 [&surface, x, y, ink, paper, alpha](Rgb565* pixels, const char* drawn) {
+                     blendedTextPass(surface, pixels, x, y, drawn, ink, paper, alpha);
                  });
 }
 
@@ -185,7 +181,7 @@ public:
     // Every cell of a text pass, in the order the pen visits them; cells off the band or the surface are dropped.
     template <class ForEachCell>
     void addText(ForEachCell forEachCell) {
-        cells_.clear();
+        std::vector<Cell> cells_;
         const std::uint8_t* font = fontData();
         forEachCell([&](int x, int y, int glyph) {
             const std::int64_t band = std::int64_t{y} - firstRow_;
@@ -237,10 +233,7 @@ private:
 
     std::vector<std::uint64_t>& words_;
     int firstRow_, rows_, width_, rowWords_;
-    static thread_local std::vector<Cell> cells_;
 };
-
-thread_local std::vector<InkMask::Cell> InkMask::cells_;
 
 // The rows of a text from (x, y): its lines, 8 rows each.
 std::int64_t textRows(const char* text) {
@@ -250,7 +243,7 @@ std::int64_t textRows(const char* text) {
 }
 
 // The ink of both passes of a shadowed text on a surface of a given size. A text being read is drawn the same
-// every frame, so the masks of the last few texts are kept, each with everything it depends on.
+// every frame, so the masks of the last few texts are kept with the surface, each with everything it depends on.
 struct ShadowedTextMasks {
     std::string text;
     std::int64_t x = 0, y = 0;
@@ -279,12 +272,16 @@ struct ShadowedTextMasks {
     }
 };
 
+struct KeptMasks {
+    std::array<ShadowedTextMasks, 4> kept;
+    std::size_t replaced = 0;
+};
+
 const ShadowedTextMasks& masksFor(std::int64_t x, std::int64_t y, const char* text, const Surface& surface) {
-    static thread_local std::array<ShadowedTextMasks, 4> kept;
-    static thread_local std::size_t replaced = 0;
-    for (const ShadowedTextMasks& masks : kept)
+    KeptMasks& memo = surface.memo<KeptMasks>();
+    for (const ShadowedTextMasks& masks : memo.kept)
         if (masks.holds(x, y, text, surface.width(), surface.height())) return masks;
-    ShadowedTextMasks& masks = kept[replaced++ % kept.size()];
+    ShadowedTextMasks& masks = memo.kept[memo.replaced++ % memo.kept.size()];
     masks.build(x, y, text, surface.width(), surface.height());
     return masks;
 }
@@ -330,24 +327,24 @@ void drawShadowedTextMasked(const Surface& surface, Rgb565* pixels, std::int64_t
 
 // The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
 // that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
-void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text) {
+void drawShadowedText(Surface& surface, int x, int y, const char* text) {
     surface.draw({DrawingKind::ShadowedText, x, y}, text,
-                 [&console, &surface, x, y](Rgb565* pixels, const char* drawn) {
+                 [&surface, x, y](Rgb565* pixels, const char* drawn) {
                      if (pixels != nullptr) {
                          drawShadowedTextMasked(surface, pixels, x, y, drawn);
                          return;
                      }
-                     textPass(console, surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn, ShadowInk,
+                     textPass(surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn, ShadowInk,
                               NoPaper);
-                     textPass(console, surface, pixels, x, y, drawn, TextInk, NoPaper);
+                     textPass(surface, pixels, x, y, drawn, TextInk, NoPaper);
                  });
 }
 
-void drawShadowedTextBlended(Console& console, Surface& surface, int x, int y, const char* text, int alpha) {
+void drawShadowedTextBlended(Surface& surface, int x, int y, const char* text, int alpha) {
     surface.draw({DrawingKind::BlendedShadowedText, x, y, alpha}, text,
-                 [&console, &surface, x, y, alpha](Rgb565* pixels, const char* drawn) {
-                     blendedTextPass(console, surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn,
+                 [&surface, x, y, alpha](Rgb565* pixels, const char* drawn) {
+                     blendedTextPass(surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn,
                                      ShadowInk, NoPaper, alpha);
-                     blendedTextPass(console, surface, pixels, x, y, drawn, TextInk, NoPaper, alpha);
+                     blendedTextPass(surface, pixels, x, y, drawn, TextInk, NoPaper, alpha);
                  });
 }

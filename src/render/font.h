@@ -13,29 +13,27 @@ constexpr int firstCode = 0;
 constexpr int lastCode = 255;
 constexpr bool proportional = true;
 constexpr int dataSize = 2304;  // 256 bitmaps of 8 rows and the width table behind them
-// Where the width table starts in fontData(); set by initFont from the parameters above.
-extern int widthTableOffset;
+// Where the width table starts in fontData(), derived from the parameters above.
+constexpr int widthTableOffset = glyphHeight * (lastCode - firstCode + 1) * bytesPerRow;
 }  // namespace BitmapFont
 
 constexpr Rgb565 ShadowInk = 0x0000, TextInk = 0xFFFF, NoPaper = 0xFFFF;  // NoPaper as paper: no background
 
-// Computes widthTableOffset; call once at start-up before anything is drawn.
-void initFont();
 // The font's data block: glyph g's row r is byte g * 8 + r (bit 7 leftmost), then one width byte per glyph.
 const std::uint8_t* fontData();
 
 int glyphAdvance(std::uint8_t byte);
 
 // The glyph cell's top-left pixel lands at (x, y); pixels outside the surface are dropped.
-void drawGlyph(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper);
-void drawGlyphBlended(Console& console, Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
+void drawGlyph(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper);
+void drawGlyphBlended(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
                       int alpha);
 
 // Zero-terminated byte strings; only the line feed is a control code (back to x, 8 rows down).
-void drawText(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper);
-void drawTextBlended(Console& console, Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
+void drawText(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper);
+void drawTextBlended(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
                      int alpha);
 
 // White text over a black shadow 2 pixels left and down; the whole shadow is drawn first.
-void drawShadowedText(Console& console, Surface& surface, int x, int y, const char* text);
-void drawShadowedTextBlended(Console& console, Surface& surface, int x, int y, const char* text, int alpha);
+void drawShadowedText(Surface& surface, int x, int y, const char* text);
+void drawShadowedTextBlended(Surface& surface, int x, int y, const char* text, int alpha);

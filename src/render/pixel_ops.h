@@ -45,9 +45,9 @@ inline Rgb565& pixelAt(Rgb565* base, std::ptrdiff_t pitch, int x, int y) {
 // Lets write change pixel (x, y) inside the surface. Without pixels (the lock failed) the failure is reported
 // and the pixel skipped.
 template <class Write>
-inline void withPixel(Console& console, const Surface& surface, Rgb565* pixels, int x, int y, Write write) {
+inline void withPixel(const Surface& surface, Rgb565* pixels, int x, int y, Write write) {
     if (pixels == nullptr) {
-        reportKitError(console, LockFailure);
+        surface.reportFailure(LockFailure);
         return;
     }
     write(pixelAt(pixels, surface.pitch(), x, y));

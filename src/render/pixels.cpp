@@ -7,24 +7,22 @@
 
 using namespace pixel_ops;
 
-int fadeLevel = 0;
-
-void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour) {
+void putPixel(Surface& surface, int x, int y, unsigned colour) {
     if (!inside(surface, x, y)) return;
     surface.draw({DrawingKind::Pixel, x, y, colour}, nullptr,
-                 [&console, &surface, x, y, colour](Rgb565* pixels, const char*) {
-                     withPixel(console, surface, pixels, x, y,
+                 [&surface, x, y, colour](Rgb565* pixels, const char*) {
+                     withPixel(surface, pixels, x, y,
                                [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
                  });
 }
 
-void blendPixel(Console& console, Surface& surface, int x, int y, unsigned colour, int alpha) {
+void blendPixel(Surface& surface, int x, int y, unsigned colour, int alpha) {
     if (!inside(surface, x, y)) return;
     const auto c = static_cast<Rgb565>(colour);
     const auto a = alphaByte(alpha);
     surface.draw({DrawingKind::BlendedPixel, x, y, colour, alpha}, nullptr,
-                 [&console, &surface, x, y, c, a](Rgb565* pixels, const char*) {
-                     withPixel(console, surface, pixels, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
+                 [&surface, x, y, c, a](Rgb565* pixels, const char*) {
+                     withPixel(surface, pixels, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
                  });
 }
 
@@ -63,7 +61,7 @@ void mapDisjointRun(const Rgb565* __restrict in, Rgb565* __restrict out, int n, 
 // nothing. A surface blitted onto itself keeps the plain pixel order, so that later pixels read what earlier
 // ones wrote.
 template <class Skip, class Pixel>
-void blitRow(Console& console, const Surface& destination, Rgb565* to, const Rgb565* from, int x, int y, int n,
+void blitRow(const Surface& destination, Rgb565* to, const Rgb565* from, int x, int y, int n,
              bool sameSurface, Skip skip, Pixel pixel) {
     auto fast = [&](Rgb565* run) {
         if (!sameSurface) {
@@ -75,7 +73,7 @@ void blitRow(Console& console, const Surface& destination, Rgb565* to, const Rgb
     auto slow = [&] {
         for (int i = 0; i < n; ++i)
             if (!skip(from[i]))
-                withPixel(console, destination, to, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
+                withPixel(destination, to, x + i, y, [&](Rgb565& p) { p = pixel(from[i], p); });
     };
     writeRun(destination, to, x, y, fast, slow);
 }
@@ -83,7 +81,7 @@ void blitRow(Console& console, const Surface& destination, Rgb565* to, const Rgb
 // The source is locked once for the whole transfer and read as one packed array. Nothing is drawn from a
 // source that cannot be locked.
 template <class Skip, class Pixel>
-void blit(Console& console, const Surface& source, const Surface& destination, Rgb565* to, int x, int y, int width,
+void blit(const Surface& source, const Surface& destination, Rgb565* to, int x, int y, int width,
           int height, Skip skip, Pixel pixel) {
     const auto* pixels = static_cast<const Rgb565*>(source.lockToRead());
     if (pixels == nullptr) return;
@@ -92,7 +90,7 @@ void blit(Console& console, const Surface& source, const Surface& destination, R
         for (std::int64_t row = t.rowBegin; row < t.rowEnd; ++row) {
             const std::int64_t end = t.rowColumnEnd(row);
             if (t.columnBegin >= end) break;  // the source ran out
-            blitRow(console, destination, to, pixels + row * t.width + t.columnBegin,
+            blitRow(destination, to, pixels + row * t.width + t.columnBegin,
                     static_cast<int>(x + t.columnBegin), static_cast<int>(y + row),
                     static_cast<int>(end - t.columnBegin), &source == &destination, skip, pixel);
         }
@@ -101,46 +99,36 @@ void blit(Console& console, const Surface& source, const Surface& destination, R
 
 }  // namespace
 
-void blitKeyed(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
+void blitKeyed(Surface& source, Surface& destination, int x, int y, int width, int height,
                unsigned key) {
     const auto k = static_cast<Rgb565>(key);
     destination.draw(
         {DrawingKind::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key}, nullptr,
-        [&console, &source, &destination, x, y, width, height, k](Rgb565* to, const char*) {
-            blit(console, source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
+        [&source, &destination, x, y, width, height, k](Rgb565* to, const char*) {
+            blit(source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
                  [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
         });
 }
 
-void blitAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
+void blitAlpha(Surface& source, Surface& destination, int x, int y, int width, int height,
                int alpha) {
     const auto a = alphaByte(alpha);
     destination.draw(
         {DrawingKind::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha}, nullptr,
-        [&console, &source, &destination, x, y, width, height, a](Rgb565* to, const char*) {
-            blit(console, source, destination, to, x, y, width, height, [](Rgb565) { return false; },
+        [&source, &destination, x, y, width, height, a](Rgb565* to, const char*) {
+            blit(source, destination, to, x, y, width, height, [](Rgb565) { return false; },
                  [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
         });
 }
 
-void blitKeyedAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
+void blitKeyedAlpha(Surface& source, Surface& destination, int x, int y, int width, int height,
                     int alpha, unsigned key) {
     const auto a = alphaByte(alpha);
     const auto k = static_cast<Rgb565>(key);
     destination.draw({DrawingKind::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
                       height, alpha, key},
-                     nullptr, [&console, &source, &destination, x, y, width, height, a, k](Rgb565* to, const char*) {
-                         blit(console, source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
+                     nullptr, [&source, &destination, x, y, width, height, a, k](Rgb565* to, const char*) {
+                         blit(source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
                               [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
                      });
-}
-
-void drawPanelFadeStep(Console& console, Surface& backBuffer, Surface& panel) {
-    constexpr int PanelX = 0, PanelY = 454, PanelWidth = 640, PanelHeight = 26;
-    if (fadeLevel >= 255) {
-        blitKeyed(console, panel, backBuffer, PanelX, PanelY, PanelWidth, PanelHeight, 0);
-        return;
-    }
-    blitKeyedAlpha(console, panel, backBuffer, PanelX, PanelY, PanelWidth, PanelHeight, fadeLevel, 0);
-    fadeLevel += 8;
 }

@@ -4,22 +4,16 @@
 
 #include "display/console.h"
 
-// The loading picture's and then the panel's fade level; the panel fade raises it by 8 up to 256.
-extern int fadeLevel;
-
-void putPixel(Console& console, Surface& surface, int x, int y, unsigned colour);
+void putPixel(Surface& surface, int x, int y, unsigned colour);
 // Per channel (colour * a + old * (256 - a)) >> 8 with a = alpha & 255.
-void blendPixel(Console& console, Surface& surface, int x, int y, unsigned colour, int alpha);
+void blendPixel(Surface& surface, int x, int y, unsigned colour, int alpha);
 
 // The block transfers read the source as one packed array of width * height pixels from its pixel (0,0),
 // its top-left pixel landing at (x, y) of the destination. The source is locked once per transfer;
 // when it cannot be locked nothing is drawn.
-void blitKeyed(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
+void blitKeyed(Surface& source, Surface& destination, int x, int y, int width, int height,
                unsigned key);
-void blitAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
+void blitAlpha(Surface& source, Surface& destination, int x, int y, int width, int height,
                int alpha);
-void blitKeyedAlpha(Console& console, Surface& source, Surface& destination, int x, int y, int width, int height,
+void blitKeyedAlpha(Surface& source, Surface& destination, int x, int y, int width, int height,
                     int alpha, unsigned key);
-
-// One frame of the bottom panel (640x26 at (0,454), key 0): blended at fadeLevel while it is below 255, then opaque.
-void drawPanelFadeStep(Console& console, Surface& backBuffer, Surface& panel);

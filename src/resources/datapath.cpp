@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string root = ".";
-// Where chooseDataRoot looked in vain besides the folder it fell back to, for the message that DATA is missing.
-std::string fallbackRoot;
-std::vector<std::string> alsoTried;
-
 // The entry of folder whose name equals part ignoring case; an exact match wins.
 std::string findEntry(const std::string& folder, const std::string& part) {
     struct stat st;
@@ -61,12 +56,8 @@ bool hasDataFolder(const std::string& folder) {
     return !entry.empty() && isFolder(folder + "/" + entry);
 }
 
-void setDataRoot(const std::string& newRoot) { root = newRoot.empty() ? "." : newRoot; }
-
-const std::string& dataRoot() { return root; }
-
-std::string resolveDataPath(const char* dosPath) {
-    std::string path = root;
+std::string DataFolder::resolve(const char* dosPath) const {
+    std::string path = root_;
     bool found = true;
     walkParts(dosPath, [&](const std::string& part) {
         std::string entry = part == ".." ? std::string() : findEntry(path, part);  // names stay below the root
@@ -79,8 +70,8 @@ std::string resolveDataPath(const char* dosPath) {
     return path;
 }
 
-std::string describeMissing(const char* dosPath) {
-    std::string path = root, missing;
+std::string DataFolder::describeMissing(const char* dosPath) const {
+    std::string path = root_, missing;
     walkParts(dosPath, [&](const std::string& part) {
         std::string entry = part == ".." ? std::string() : findEntry(path, part);
         if (entry.empty()) {
@@ -92,9 +83,9 @@ std::string describeMissing(const char* dosPath) {
     });
     if (missing.empty()) return absolutePath(path) + " is not a readable file";
     std::string message = missing + " not found in " + absolutePath(path);
-    if (path == root && root == fallbackRoot)
-        for (std::size_t i = 0; i < alsoTried.size(); ++i)
-            message += (i + 1 < alsoTried.size() ? ", " : " or ") + alsoTried[i];
+    if (path == root_)
+        for (std::size_t i = 0; i < alsoTried_.size(); ++i)
+            message += (i + 1 < alsoTried_.size() ? ", " : " or ") + alsoTried_[i];
     return message;
 }
 
@@ -103,10 +94,8 @@ std::string absolutePath(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-std::string chooseDataRoot(const std::string& currentFolder, const std::string& programPath) {
-    fallbackRoot.clear();
-    alsoTried.clear();
-    if (hasDataFolder(currentFolder)) return currentFolder;
+DataFolder chooseDataFolder(const std::string& currentFolder, const std::string& programPath) {
+    if (hasDataFolder(currentFolder)) return DataFolder(currentFolder);
     // PREFIX/bin/lantern and PREFIX/lib/lantern/lantern-show read PREFIX/share/lantern/DATA.
     std::string folder = programPath.substr(0, programPath.rfind('/'));
     std::vector<std::string> tried;
@@ -114,12 +103,12 @@ std::string chooseDataRoot(const std::string& currentFolder, const std::string& 
         size_t slash = folder.rfind('/');
         if (slash == std::string::npos) break;
         folder.resize(slash);
-        if (hasDataFolder(folder + "/share/lantern")) return folder + "/share/lantern";
+        if (hasDataFolder(folder + "/share/lantern")) return DataFolder(folder + "/share/lantern");
         tried.push_back(folder + "/share/lantern");
     }
-    fallbackRoot = currentFolder;
-    alsoTried = std::move(tried);
-    return currentFolder;
+    DataFolder fallback(currentFolder);
+    fallback.alsoTried_ = std::move(tried);
+    return fallback;
 }
 
 std::string runningProgram() {

@@ -111,9 +111,9 @@ bool initSoundKit() {
     return kit.deviceOpen;
 }
 
-MusicModule* loadModule(const char* dosFileName) {
+MusicModule* loadModule(const std::string& path) {
     try {
-        std::unique_ptr<MusicModule> module = readModule(dosFileName);
+        std::unique_ptr<MusicModule> module = readModule(path);
         return module && openPlayer(module->bytes) ? module.release() : nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;  // no memory for the music: the show goes on without it

@@ -2,12 +2,9 @@
 
 #include <string>
 
-#include "resources/datapath.h"
 #include "files/file_io.h"
 
-std::unique_ptr<MusicModule> readModule(const char* dosFileName) {
-    if (dosFileName == nullptr) return nullptr;
-    const std::string path = resolveDataPath(dosFileName);
+std::unique_ptr<MusicModule> readModule(const std::string& path) {
     auto module = std::make_unique<MusicModule>();
     std::string error;  // a sound failure is never reported
     if (path.empty() || !readWholeFile(path, module->bytes, LargestModuleFile, error) || module->bytes.empty())

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Far above any module a group would ship; the reader and the maker's check refuse a larger file.
@@ -12,6 +13,6 @@ struct MusicModule {
     std::vector<char> bytes;
 };
 
-// The module named by a DOS path below the data root ("DATA\\MUSIC\\LANTERN_.XM"); null for a missing, empty or
-// unreadable file, or one too large to be a module. Nothing is reported.
-std::unique_ptr<MusicModule> readModule(const char* dosFileName);
+// The module file at path; null for a missing, empty or unreadable file, or one too large to be a module.
+// Nothing is reported.
+std::unique_ptr<MusicModule> readModule(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct MusicModule;             // a loaded module; opaque
 using MusicPlayback = unsigned;  // numbered from 1; 0 means none
@@ -19,9 +20,8 @@ bool detectSoundCard();
 // change of what plays or from soundDeviceOpen.
 bool initSoundKit();
 
-// Reads a module named by a DOS path below the data root ("DATA\\MUSIC\\LANTERN_.XM"); null if it is missing or
-// unreadable.
-MusicModule* loadModule(const char* dosFileName);
+// Reads the module file at path (the show resolves its DOS name in DATA); null if it is missing or unreadable.
+MusicModule* loadModule(const std::string& path);
 
 // Starts the module from its first song position. With loop, the song goes on from the module's restart position
 // at its end, for ever; without, it falls silent. One playback at a time: a new one ends the running one.

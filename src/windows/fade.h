@@ -1,7 +1,7 @@
 // The fade steps that every window takes after drawing itself at its alpha: 16 levels a frame.
 #pragma once
 
-#include "state/show_state.h"
+#include "state/show.h"
 
 // Fading out: when alpha reaches 0 the window is closed and all its state is back to 0.
 inline void fadeOutStep(WindowState& window) {
@@ -11,7 +11,7 @@ inline void fadeOutStep(WindowState& window) {
 }
 
 // Fading in: when alpha reaches 255 the window is open as `mode`. True in that frame.
-inline bool fadeInStep(WindowState& window, int mode) {
+inline bool fadeInStep(int& screenMode, WindowState& window, int mode) {
     if (window.alpha >= 255) return false;
     window.alpha += 16;
     if (window.alpha < 255) return false;
@@ -25,6 +25,6 @@ inline bool fadeInStep(WindowState& window, int mode) {
 inline void startFadeIn(WindowState& window) {
     window.phase = PhaseIdle;
     window.alpha = 0;
-    window.busy = Busy;
-    window.opening = 1;
+    window.busy = FadeOrChangeRunning;
+    window.opening = true;
 }

@@ -1,6 +1,5 @@
 #include "windows/notice_window.h"
 
-#include "state/show_state.h"
 #include "render/font.h"
 #include "windows/fade.h"
 
@@ -8,26 +7,26 @@ const char NoticeText[] = "English version not available, sorry.";
 
 namespace {
 
-void drawNotice(Console& console, Surface& backBuffer, int alpha) {
-    drawShadowedTextBlended(console, backBuffer, 180, 206, NoticeText, alpha);
+void drawNotice(Show& show, int alpha) {
+    drawShadowedTextBlended(show.surface(BackBuffer), 180, 206, NoticeText, alpha);
 }
 
 }  // namespace
 
-void runNoticeWindow(Console& console, Surface& backBuffer) {
-    WindowState& w = noticeWindow;
+void runNoticeWindow(Show& show) {
+    WindowState& w = show.noticeWindow;
     if (w.phase == PhaseClosing) {
-        w.busy = Busy;
-        drawNotice(console, backBuffer, w.alpha);
+        w.busy = FadeOrChangeRunning;
+        drawNotice(show, w.alpha);
         fadeOutStep(w);
-    } else if (screenMode == ModeNotice) {
+    } else if (show.screenMode == NoticeWindowOpen) {
         // Open, it is still drawn blended at 255: a shade below pure white.
-        w.opening = 0;
-        drawNotice(console, backBuffer, 255);
-    } else if (w.opening == 1) {
-        w.busy = Busy;
-        drawNotice(console, backBuffer, w.alpha);
-        fadeInStep(w, ModeNotice);
+        w.opening = false;
+        drawNotice(show, 255);
+    } else if (w.opening) {
+        w.busy = FadeOrChangeRunning;
+        drawNotice(show, w.alpha);
+        fadeInStep(show.screenMode, w, NoticeWindowOpen);
     } else {
         startFadeIn(w);
     }

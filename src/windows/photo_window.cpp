@@ -1,19 +1,11 @@
 #include "windows/photo_window.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "state/show_state.h"
 #include "render/font.h"
 #include "render/pixels.h"
 #include "windows/fade.h"
-
-const Caption* photoCaptions = captionTable;
-CaptionBuffer shownCaption;
-CaptionBuffer incomingCaption;
-int prevArrowAlpha = 255;
-int nextArrowAlpha = 255;
-int prevArrowTicks = 0;
-int nextArrowTicks = 0;
 
 namespace {
 
@@ -28,22 +20,35 @@ void copyCaption(const Caption& from, CaptionBuffer& to) {
     to.y = from.y;
 }
 
-void drawArrows(Console& console, Surface& backBuffer, Surface& prevArrow, Surface& nextArrow, int prevAlpha,
-                int nextAlpha) {
-    blitKeyedAlpha(console, prevArrow, backBuffer, PrevArrowX, ArrowY, ArrowWidth, ArrowHeight, prevAlpha, ArrowKey);
-    blitKeyedAlpha(console, nextArrow, backBuffer, NextArrowX, ArrowY, ArrowWidth, ArrowHeight, nextAlpha, ArrowKey);
+// arrowRImage stands at the previous arrow's place and arrowLImage at the next one's.
+void drawArrows(Show& show, int prevAlpha, int nextAlpha) {
+    Surface& backBuffer = show.surface(BackBuffer);
+    blitKeyedAlpha(show.surface(ArrowRImage), backBuffer, PrevArrowX, ArrowY, ArrowWidth, ArrowHeight, prevAlpha,
+                   ArrowKey);
+    blitKeyedAlpha(show.surface(ArrowLImage), backBuffer, NextArrowX, ArrowY, ArrowWidth, ArrowHeight, nextAlpha,
+                   ArrowKey);
 }
 
-void drawCaption(Console& console, Surface& backBuffer, const CaptionBuffer& caption, int alpha) {
-    drawShadowedTextBlended(console, backBuffer, caption.x, caption.y, caption.text, alpha);
+void drawCaption(Show& show, const CaptionBuffer& caption, int alpha) {
+    drawShadowedTextBlended(show.surface(BackBuffer), caption.x, caption.y, caption.text, alpha);
 }
 
-void drawPhotoLine(Console& console, Surface& backBuffer, int alpha) {
-    drawShadowedTextBlended(console, backBuffer, 20, 420, photoLine, alpha);
+void drawPhotoLine(Show& show, int alpha) {
+    drawShadowedTextBlended(show.surface(BackBuffer), 20, 420, show.photoLine, alpha);
 }
 
-void blendPhoto(Console& console, Surface& photo, Surface& backBuffer, int alpha) {
-    blitAlpha(console, photo, backBuffer, PhotoX, PhotoY, PhotoWidth, PhotoHeight, alpha);
+void blendPhoto(Show& show, SurfaceId photo, int alpha) {
+    blitAlpha(show.surface(photo), show.surface(BackBuffer), PhotoX, PhotoY, PhotoWidth, PhotoHeight, alpha);
+}
+
+void formatPhotoLine(Show& show) {
+    std::snprintf(show.photoLine, sizeof show.photoLine, "Photo %d of %d", show.photoNumber, photoCount);
+}
+
+// Copies caption photoNumber into incomingCaption.
+void selectCaption(Show& show) {
+    if (show.photoNumber < 1 || show.photoNumber > photoCount) return;
+    copyCaption(show.captions.table[show.photoNumber - 1], show.incomingCaption);
 }
 
 // An arrow with a photo in its direction blinks: 10 frames at 255, 10 at 80.
@@ -60,82 +65,89 @@ void blinkArrow(bool photoThatWay, int& ticks, int& alpha) {
     }
 }
 
-// The incoming photo and caption become the shown ones. shownAlpha above 0 marks a change not yet complete.
-void completeChange(Surface& incomingPhoto, Surface& shownPhoto) {
-    shownAlpha = 0;
-    incomingAlpha = 255;
-    shownCaption = incomingCaption;
-    incomingPhoto.copyTo(shownPhoto, 0, 0);
+void blinkArrows(Show& show) {
+    blinkArrow(show.photoNumber < photoCount, show.nextArrowTicks, show.nextArrowAlpha);
+    blinkArrow(show.photoNumber > 1, show.prevArrowTicks, show.prevArrowAlpha);
 }
 
-void blinkArrows() {
-    blinkArrow(photoNumber < photoCount, nextArrowTicks, nextArrowAlpha);
-    blinkArrow(photoNumber > 1, prevArrowTicks, prevArrowAlpha);
+// The incoming photo and caption become the shown ones. shownAlpha above 0 marks a change not yet complete.
+void completeChange(Show& show) {
+    show.shownAlpha = 0;
+    show.incomingAlpha = 255;
+    show.shownCaption = show.incomingCaption;
+    show.surface(IncomingPhoto).copyTo(show.surface(ShownPhoto), 0, 0);
 }
 
 }  // namespace
 
-void resetPhotoWindow() {
-    copyCaption(photoCaptions[0], shownCaption);
-    incomingCaption = CaptionBuffer{};
-    prevArrowAlpha = nextArrowAlpha = 255;
-    prevArrowTicks = nextArrowTicks = 0;
+void showFirstPhoto(Show& show) {
+    show.surface(PhotoImage1).copyTo(show.surface(ShownPhoto), 0, 0);
+    copyCaption(show.captions.table[0], show.shownCaption);
+    formatPhotoLine(show);
 }
 
-void selectCaption() {
-    if (photoNumber < 1 || photoNumber > photoCount) return;
-    copyCaption(photoCaptions[photoNumber - 1], incomingCaption);
+void turnPhoto(Show& show, int step) {
+    if (show.screenMode != PhotoWindowOpen || show.photoWindow.busy == FadeOrChangeRunning) return;
+    int next = show.photoNumber + step;
+    if (next < 1 || next > photoCount) return;
+    show.photoNumber = next;
+    formatPhotoLine(show);
+    show.photoWindow.busy = FadeOrChangeRunning;
+    show.photoWindow.phase = PhaseChange;
+    show.shownAlpha = 255;
+    show.incomingAlpha = 0;
+    selectCaption(show);
+    show.photoImageFor(show.photoNumber).copyTo(show.surface(IncomingPhoto), 0, 0);
 }
 
-void runPhotoWindow(Console& console, Surface& backBuffer, Surface& shownPhoto, Surface& incomingPhoto,
-                    Surface& arrowRImage, Surface& arrowLImage) {
-    WindowState& w = photoWindow;
+void runPhotoWindow(Show& show) {
+    WindowState& w = show.photoWindow;
     if (w.phase == PhaseClosing) {
-        w.busy = Busy;
-        drawArrows(console, backBuffer, arrowRImage, arrowLImage, w.alpha, w.alpha);
-        drawCaption(console, backBuffer, shownCaption, w.alpha);
-        drawPhotoLine(console, backBuffer, w.alpha);
-        blendPhoto(console, shownPhoto, backBuffer, w.alpha);
+        w.busy = FadeOrChangeRunning;
+        drawArrows(show, w.alpha, w.alpha);
+        drawCaption(show, show.shownCaption, w.alpha);
+        drawPhotoLine(show, w.alpha);
+        blendPhoto(show, ShownPhoto, w.alpha);
         fadeOutStep(w);
         // A change that F1 or F2 cut short is finished out of sight, so that the photo and caption shown when
         // the tour opens again are the ones its number names. screenMode is left alone: the loop gave it up when
         // the fade-out started, and another window may have opened since.
-        if (w.phase != PhaseClosing && shownAlpha > 0) completeChange(incomingPhoto, shownPhoto);
+        if (w.phase != PhaseClosing && show.shownAlpha > 0) completeChange(show);
     } else if (w.phase == PhaseChange) {
-        drawArrows(console, backBuffer, arrowRImage, arrowLImage, prevArrowAlpha, nextArrowAlpha);
-        drawCaption(console, backBuffer, shownCaption, shownAlpha);
-        drawCaption(console, backBuffer, incomingCaption, incomingAlpha);
-        drawPhotoLine(console, backBuffer, 255);
-        blendPhoto(console, shownPhoto, backBuffer, shownAlpha);
-        blendPhoto(console, incomingPhoto, backBuffer, incomingAlpha);
-        if (shownAlpha > 0) {
-            shownAlpha -= 16;
-            incomingAlpha += 16;
-            if (shownAlpha <= 0) {
+        drawArrows(show, show.prevArrowAlpha, show.nextArrowAlpha);
+        drawCaption(show, show.shownCaption, show.shownAlpha);
+        drawCaption(show, show.incomingCaption, show.incomingAlpha);
+        drawPhotoLine(show, 255);
+        blendPhoto(show, ShownPhoto, show.shownAlpha);
+        blendPhoto(show, IncomingPhoto, show.incomingAlpha);
+        if (show.shownAlpha > 0) {
+            show.shownAlpha -= 16;
+            show.incomingAlpha += 16;
+            if (show.shownAlpha <= 0) {
                 w.phase = PhaseIdle;
                 w.busy = 0;
-                completeChange(incomingPhoto, shownPhoto);
+                completeChange(show);
             }
         }
-        blinkArrows();
-    } else if (screenMode == ModePhoto) {
-        w.opening = 0;
-        drawArrows(console, backBuffer, arrowRImage, arrowLImage, prevArrowAlpha, nextArrowAlpha);
-        shownPhoto.copyTo(backBuffer, PhotoX, PhotoY);
-        drawCaption(console, backBuffer, shownCaption, 255);
-        drawPhotoLine(console, backBuffer, 255);
-        blinkArrows();
+        blinkArrows(show);
+    } else if (show.screenMode == PhotoWindowOpen) {
+        w.opening = false;
+        drawArrows(show, show.prevArrowAlpha, show.nextArrowAlpha);
+        show.surface(ShownPhoto).copyTo(show.surface(BackBuffer), PhotoX, PhotoY);
+        drawCaption(show, show.shownCaption, 255);
+        drawPhotoLine(show, 255);
+        blinkArrows(show);
     } else {
         // Fading in; this is also the first frame after F3.
-        w.busy = Busy;
-        w.opening = 1;
-        blendPhoto(console, shownPhoto, backBuffer, w.alpha);
-        drawArrows(console, backBuffer, arrowRImage, arrowLImage, w.alpha, w.alpha);
-        drawCaption(console, backBuffer, shownCaption, w.alpha);
-        drawPhotoLine(console, backBuffer, w.alpha);
-        if (fadeInStep(w, ModePhoto)) {
+        w.busy = FadeOrChangeRunning;
+        w.opening = true;
+        blendPhoto(show, ShownPhoto, w.alpha);
+        drawArrows(show, w.alpha, w.alpha);
+        drawCaption(show, show.shownCaption, w.alpha);
+        drawPhotoLine(show, w.alpha);
+        if (fadeInStep(show.screenMode, w, PhotoWindowOpen)) {
             w.phase = PhaseIdle;
-            w.opening = 0;
+            w.opening = false;
         }
     }
 }

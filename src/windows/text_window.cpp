@@ -1,59 +1,76 @@
 #include "windows/text_window.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "state/show_state.h"
 #include "render/font.h"
 #include "windows/fade.h"
-#include "resources/loaders.h"
-
-char stagedPage[PageSize + 1];
-char shownPage[PageSize + 1];
 
 namespace {
 
 // A missing text (a failed load) reads as empty pages rather than through a missing buffer.
-void copyPage(int page, char* to) {
-    if (InviteText == nullptr) {
+void copyPage(const Show& show, int page, char* to) {
+    if (show.InviteText == nullptr) {
         std::memset(to, 0, PageSize);
         return;
     }
-    std::memcpy(to, InviteText + static_cast<size_t>(page - 1) * PageSize, PageSize);
+    std::memcpy(to, show.InviteText.get() + static_cast<size_t>(page - 1) * PageSize, PageSize);
 }
 
-void drawPage(Console& console, Surface& backBuffer, int alpha) {
-    drawShadowedTextBlended(console, backBuffer, 20, 420, pageLine, alpha);
-    drawShadowedTextBlended(console, backBuffer, 6, 80, shownPage, alpha);
+void formatPageLine(Show& show) {
+    std::snprintf(show.pageLine, sizeof show.pageLine, "Page %d of %d", show.pageNumber, pageCount);
+}
+
+// Copies page pageNumber of the invitation text into stagedPage; pages past the text are empty.
+void selectPage(Show& show) {
+    if (show.pageNumber < 1 || show.pageNumber > pageCount) return;
+    copyPage(show, show.pageNumber, show.stagedPage);
+}
+
+void drawPage(Show& show, int alpha) {
+    Surface& backBuffer = show.surface(BackBuffer);
+    drawShadowedTextBlended(backBuffer, 20, 420, show.pageLine, alpha);
+    drawShadowedTextBlended(backBuffer, 6, 80, show.shownPage, alpha);
 }
 
 }  // namespace
 
-void selectPage() {
-    if (pageNumber < 1 || pageNumber > pageCount) return;
-    copyPage(pageNumber, stagedPage);
+void showFirstPage(Show& show) {
+    formatPageLine(show);
+    copyPage(show, 1, show.shownPage);
 }
 
-void showFirstPage() { copyPage(1, shownPage); }
+void turnPage(Show& show, int step) {
+    if (show.screenMode != TextWindowOpen || show.textWindow.busy == FadeOrChangeRunning) return;
+    int next = show.pageNumber + step;
+    if (next < 1 || next > pageCount) return;
+    show.pageNumber = next;
+    formatPageLine(show);
+    show.textWindow.phase = PhaseChange;
+    show.textWindow.busy = FadeOrChangeRunning;
+    selectPage(show);
+}
 
-void runTextWindow(Console& console, Surface& backBuffer) {
-    WindowState& w = textWindow;
+void runTextWindow(Show& show) {
+    WindowState& w = show.textWindow;
     if (w.phase == PhaseClosing) {
-        w.busy = Busy;
-        drawPage(console, backBuffer, w.alpha);
+        w.busy = FadeOrChangeRunning;
+        drawPage(show, w.alpha);
         fadeOutStep(w);
     } else if (w.phase == PhaseChange) {
         // The frame that takes a new page draws nothing.
         w.phase = PhaseIdle;
-        w.busy = Busy;
-        std::memcpy(shownPage, stagedPage, PageSize);
-    } else if (screenMode == ModeText) {
+        w.busy = FadeOrChangeRunning;
+        std::memcpy(show.shownPage, show.stagedPage, PageSize);
+    } else if (show.screenMode == TextWindowOpen) {
         w.busy = 0;
-        w.opening = 0;
-        drawShadowedText(console, backBuffer, 20, 420, pageLine);
-        drawShadowedText(console, backBuffer, 6, 80, shownPage);
-    } else if (w.opening == 1) {
-        drawPage(console, backBuffer, w.alpha);
-        fadeInStep(w, ModeText);  // opening stays 1 until the first open frame clears it
+        w.opening = false;
+        Surface& backBuffer = show.surface(BackBuffer);
+        drawShadowedText(backBuffer, 20, 420, show.pageLine);
+        drawShadowedText(backBuffer, 6, 80, show.shownPage);
+    } else if (w.opening) {
+        drawPage(show, w.alpha);
+        fadeInStep(show.screenMode, w, TextWindowOpen);  // opening stays on until the first open frame clears it
     } else {
         startFadeIn(w);
     }
