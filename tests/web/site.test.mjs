@@ -307,6 +307,19 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
         : performance.now() - started > 3000 ? done(false) : setTimeout(poll, 20));
       poll();
     })), 'the music plays again');
+    // The second run is a new show, with nothing of the first: the main page, then after the same keys (the first
+    // run ended at photo 4) photo 4 again, each as the capture tool's fresh process drew it.
+    await framesPass(page, { at: MainPageFrame });
+    assert.ok((await snapshot(page)).rgb.equals(captured(MainPageFrame).rgb), 'the main page again, as captured');
+    await holdKey(page, 'F3', 4);
+    await framesPass(page, { count: 36 });
+    for (let i = 0; i < 3; ++i) {
+      await holdKey(page, 'ArrowRight', 3);
+      await framesPass(page, { count: 36 });
+    }
+    const second = { width: 640, ...(await snapshot(page)) };
+    for (const band of [above, below])
+      assert.ok(crop(second, band).equals(crop(expected, band)), `photo 4 again: rows from ${band.y} as captured`);
     assert.deepEqual(errors, []);
 
     // The site is the page and what it loads, nothing else (beside the project's studio, a page of its own, the
