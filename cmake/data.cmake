@@ -81,10 +81,9 @@ foreach(pair "captions.txt;CAPTIONS.TXT;--captions" "site.txt;SITE.TXT;--site")
 endforeach()
 
 # The credits printed at the end; a DATA without them prints the shipped lines.
-add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp
-  ${CMAKE_SOURCE_DIR}/src/formats/credit_lines.cpp ${CMAKE_SOURCE_DIR}/src/formats/captions.cpp
-  ${CMAKE_SOURCE_DIR}/src/formats/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
+add_executable(lantern-credits ${CMAKE_SOURCE_DIR}/assets/text/credits.cpp)
 target_include_directories(lantern-credits PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(lantern-credits PRIVATE lantern-formats)
 set(credits_source ${LANTERN_INVITATION}/text/credits.txt)
 if(EXISTS ${credits_source})
   add_custom_command(OUTPUT ${LANTERN_DATA_DIR}/CREDITS.TXT

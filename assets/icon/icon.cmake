@@ -3,9 +3,8 @@
 set(LANTERN_ICON_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(LANTERN_ICON_SIZES 16 32 48 64 128 256)
 
-add_executable(lantern-paint-icon EXCLUDE_FROM_ALL ${LANTERN_ICON_DIR}/paint_icon.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
-target_include_directories(lantern-paint-icon PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(lantern-paint-icon PRIVATE PNG::PNG)
+add_executable(lantern-paint-icon EXCLUDE_FROM_ALL ${LANTERN_ICON_DIR}/paint_icon.cpp)
+target_link_libraries(lantern-paint-icon PRIVATE lantern-files PNG::PNG)
 set(LANTERN_ICON_COMMANDS)
 foreach(size ${LANTERN_ICON_SIZES})
   set(icon ${LANTERN_ICON_DIR}/lantern-${size}.png)

@@ -2,8 +2,8 @@
 # ${CMAKE_BINARY_DIR}/DATA/MUSIC/LANTERN_.XM, again whenever the generator changes; or takes a maker's own module.
 set(LANTERN_MUSIC_FILE ${CMAKE_BINARY_DIR}/DATA/MUSIC/LANTERN_.XM)
 
-add_executable(lantern-compose-music ${CMAKE_CURRENT_LIST_DIR}/compose.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
-target_include_directories(lantern-compose-music PRIVATE ${CMAKE_SOURCE_DIR}/src)
+add_executable(lantern-compose-music ${CMAKE_CURRENT_LIST_DIR}/compose.cpp)
+target_link_libraries(lantern-compose-music PRIVATE lantern-files)
 
 # A maker's own module: one .xm file in the invitation's music/ takes the composed music's place, once the check
 # has loaded it and heard it.
@@ -12,10 +12,9 @@ list(LENGTH LANTERN_OWN_MODULES own_module_count)
 if(own_module_count GREATER 1)
   message(FATAL_ERROR "${LANTERN_INVITATION}/music holds ${own_module_count} modules (${LANTERN_OWN_MODULES}): keep one")
 endif()
-add_executable(lantern-own-module ${CMAKE_CURRENT_LIST_DIR}/own_module.cpp ${CMAKE_CURRENT_LIST_DIR}/module_size.cpp
-  ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
+add_executable(lantern-own-module ${CMAKE_CURRENT_LIST_DIR}/own_module.cpp ${CMAKE_CURRENT_LIST_DIR}/module_size.cpp)
 target_include_directories(lantern-own-module PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(lantern-own-module PRIVATE PkgConfig::OPENMPT)
+target_link_libraries(lantern-own-module PRIVATE lantern-files PkgConfig::OPENMPT)
 
 if(own_module_count EQUAL 1)
   set(LANTERN_OWN_MODULE ON)
@@ -42,6 +41,5 @@ add_custom_target(lantern-music ALL DEPENDS ${LANTERN_MUSIC_FILE})
 # The figures themselves are a library the tests hold to their ranges.
 add_library(lantern-music-figures STATIC ${CMAKE_CURRENT_LIST_DIR}/figures.cpp)
 target_link_libraries(lantern-music-figures PUBLIC PkgConfig::OPENMPT lantern-loudness)
-add_executable(lantern-measure-music ${CMAKE_CURRENT_LIST_DIR}/measure.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
-target_include_directories(lantern-measure-music PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(lantern-measure-music PRIVATE lantern-music-figures)
+add_executable(lantern-measure-music ${CMAKE_CURRENT_LIST_DIR}/measure.cpp)
+target_link_libraries(lantern-measure-music PRIVATE lantern-files lantern-music-figures)

@@ -4,11 +4,10 @@
 set(LANTERN_CAPTION_SOURCE ${LANTERN_INVITATION}/text/captions.txt)
 set(LANTERN_CAPTION_TABLE ${CMAKE_BINARY_DIR}/generated/caption_table.cpp)
 
-# It runs before lantern-core is built, so it takes the show's caption reader as sources of its own.
-add_executable(lantern-caption-table ${CMAKE_CURRENT_LIST_DIR}/caption_table.cpp
-  ${CMAKE_SOURCE_DIR}/src/formats/captions.cpp
-  ${CMAKE_SOURCE_DIR}/src/formats/mazovia.cpp ${CMAKE_SOURCE_DIR}/src/files/file_io.cpp)
+# It runs before lantern-core is built, which the captions' reader in lantern-formats does not need.
+add_executable(lantern-caption-table ${CMAKE_CURRENT_LIST_DIR}/caption_table.cpp)
 target_include_directories(lantern-caption-table PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(lantern-caption-table PRIVATE lantern-formats)
 
 add_custom_command(
   OUTPUT ${LANTERN_CAPTION_TABLE}
