@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/lantern.h"
+#include "app/loading_places.h"
 #include "render/pixels.h"
 #include "resources/loaders.h"
 #include "formats/pictures.h"
@@ -46,7 +47,7 @@ bool createImages(Show& show, Console& console, SurfaceId first, SurfaceId last)
 bool progressStep(Show& show, Console& console, int block) {
     if (!console.isValid()) return false;
     Surface& backBuffer = show.surface(BackBuffer);
-    show.surface(ProgressBlockImage).copyTo(backBuffer, 517 + 13 * block, 454);
+    show.surface(ProgressBlockImage).copyTo(backBuffer, progressBlockPlace(block).x, progressBlockPlace(block).y);
     backBuffer.present();
     return true;
 }
@@ -57,7 +58,8 @@ bool fadeInLoadingPicture(Show& show, Console& console) {
     // 26 frames at alphas 0 to 250; the picture's last row falls below the screen and is not drawn.
     for (show.fadeLevel = 0; show.fadeLevel < 255; show.fadeLevel += 10) {
         show.surface(LogoImage).copyTo(backBuffer, 0, 0);
-        blitKeyedAlpha(show.surface(LoadingImage), backBuffer, 500, 445, 113, 36, show.fadeLevel & 255, 0);
+        blitKeyedAlpha(show.surface(LoadingImage), backBuffer, LoadingPlate.x, LoadingPlate.y, 113, 36,
+                       show.fadeLevel & 255, 0);
         console.waitForRetrace();
         backBuffer.present();
     }
