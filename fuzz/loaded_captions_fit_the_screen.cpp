@@ -40,16 +40,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("DATA/CAPTIONS.TXT", data, size);
     writeFuzzFile("DATA/CREDITS.TXT", data, size);
-    const DataFolder data = fuzzData();
+    const DataFolder folder = fuzzData();
     PhotoCaptions captions;
-    const bool refused = bool(loadCaptions(data, BuiltIn, captions));
+    const bool refused = bool(loadCaptions(folder, BuiltIn, captions));
     if (refused != (captions.table == BuiltIn)) std::abort();  // the built-in ones exactly when refused
     if (!refused)
         for (std::size_t k = 0; k < captions::Count; ++k)
             if (!fits(captions.table[k])) std::abort();
 
     std::vector<std::string> lines;
-    const Failure failure = loadCredits(data, Fallback, lines);
+    const Failure failure = loadCredits(folder, Fallback, lines);
     if (lines.size() != credit_lines::Count) std::abort();
     if (failure && lines[0] != Fallback[0]) std::abort();  // what is refused is never printed
     for (const std::string& line : lines)
