@@ -64,7 +64,7 @@ build_player() {  # DIR
   mkdir -p "$new/chiptune3"
   cp "$root/web/"{page.js,pacing.js,layout.js,touch.js,reading.js,index.html,lantern-data.js} \
     "$root/web/"{site-page.mjs,site-files.mjs,site-bytes.mjs,site-codec.mjs,lantern-site.mjs,finish-site.mjs} \
-    "$root/web/"{single-file.mjs,png.mjs,lantern-zip.mjs} \
+    "$root/web/"{single-file.mjs,png.mjs,jpeg.mjs,lantern-zip.mjs} \
     "$root/assets/icon/"lantern{,-32}.png \
     "$build/lantern.js" "$build/lantern.wasm" "$new/"
   # The captions the show has built in, for the page of a DATA without its own.

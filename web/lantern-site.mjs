@@ -12,10 +12,13 @@ import { basename, dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { finishSite, makeCard } from './finish-site.mjs';
+import { writeJpegRgb } from './jpeg.mjs';
+import { readPngRgb } from './png.mjs';
 import { writeSingleFile } from './single-file.mjs';
-import { Counted, DefaultTitle, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage }
-  from './site-page.mjs';
+import { Counted, DefaultTitle, PlayerFiles, PreviewImage, StartImage, StartQuality, packData, readCaptions,
+  readSiteText, sitePage } from './site-page.mjs';
 
+const StartFrame = 1;  // the loading screen's first frame, the logo alone: what the start screen shows
 const MainPageFrame = 150;  // the main page settled, the text window open at page 1
 const player = dirname(fileURLToPath(import.meta.url));
 
@@ -74,19 +77,21 @@ async function pages(tools, data, work) {
   return readFileSync(join(work, 'text.txt'), 'utf8').split('\f');
 }
 
-// The link's picture, the main page with page 1. A DATA the show does not start on is refused: its site would
-// offer a start that only fails.
-async function preview(tools, data, work, site) {
+// The link's picture, the main page with page 1, and the start picture the page shows until the show is in. A
+// DATA the show does not start on is refused: its site would offer a start that only fails.
+async function pictures(tools, data, work, site) {
   symlinkSync(data, join(work, 'DATA'));
+  const frame = number => join(work, 'frames', `frame-${String(number).padStart(5, '0')}.png`);
   try {
-    await tool(tools, 'lantern-capture', ['--root', work, '--frames', `${MainPageFrame}`, '--png', `${MainPageFrame}`,
-      '--out', join(work, 'frames')]);
+    await tool(tools, 'lantern-capture', ['--root', work, '--frames', `${MainPageFrame}`,
+      '--png', `${StartFrame},${MainPageFrame}`, '--out', join(work, 'frames')]);
   } catch (error) {
     const cause = error.stderr?.toString().trim().split('\n')[0].replace(/^lantern: /, '');
     stop(`the show does not start on ${data}${cause ? `: ${cause}` : ''}`);
   }
+  writeFileSync(join(site, StartImage), writeJpegRgb(readPngRgb(frame(StartFrame)), StartQuality));
   const picture = join(site, PreviewImage);
-  copyFileSync(join(work, 'frames', `frame-${String(MainPageFrame).padStart(5, '0')}.png`), picture);
+  copyFileSync(frame(MainPageFrame), picture);
   makeCard(picture);
   return true;
 }
@@ -113,13 +118,14 @@ async function assemble({ data, out, url, tools, 'single-file': single }, work) 
       if (file) await tool(tools, 'lantern-pack', ['--quiet', option, file, '/dev/null']);
     const text = siteText ? readSiteText(readFileSync(siteText, 'utf8')) : {};
     const address = url && url.replace(/\/?$/, '/');
-    const image = await preview(tools, data, work, site) && (address ? new URL(PreviewImage, address).href : PreviewImage);
+    const image = await pictures(tools, data, work, site) &&
+      (address ? new URL(PreviewImage, address).href : PreviewImage);
     if (!address) console.error('lantern-site: warning: no --url, so a shared link has no address of its own to show');
     const sizes = Object.fromEntries(Counted.map(name => [name, statSync(join(site, name)).size]));
     writeFileSync(join(site, 'index.html'), sitePage({
       template: readFileSync(join(player, 'index.html'), 'utf8'), pages: await pages(tools, data, work),
       captions: readCaptions(readFileSync(captions, 'utf8')),
-      site: text, sizes, image, url: address,
+      site: text, sizes, image, url: address, start: StartImage,
     }));
     finishSite({ site, player, title: text.title || DefaultTitle });
     if (single) writeSingleFile(site);

@@ -57,13 +57,20 @@ function fail(line, cause) {
   startScreen.hidden = true;
   controls.hidden = true;
   canvas.hidden = true;
-  element('title').hidden = true;
+  hideStartPicture();
   document.body.classList.remove('waiting');
   message.textContent = line;
   message.hidden = false;
 }
 
 // ---- the screen
+
+// Until the show is in, the page's own copy of its start picture, or the name, stands in for it on the canvas.
+function hideStartPicture() {
+  element('title').hidden = true;
+  const picture = element('start-picture');
+  if (picture) picture.hidden = true;
+}
 
 let touch = matchMedia('(pointer: coarse)').matches;
 
@@ -596,7 +603,7 @@ function load() {
   const program = loadProgram();
   playerReady = loadPlayer(playerFile);
   program.then(() => {
-    element('title').hidden = true;  // the start picture shows the name itself
+    hideStartPicture();
     Module.ccall('webShowStartPicture', 'number', [], []);
     return playerReady;
   }).then(() => {

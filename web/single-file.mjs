@@ -4,6 +4,7 @@
 // the music, and says so. Called by lantern-site.mjs for --single-file.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { StartImage } from './site-page.mjs';
 
 // The page's modules, each after those it imports.
 const Modules = ['pacing.js', 'layout.js', 'touch.js', 'reading.js', 'page.js'];
@@ -48,6 +49,7 @@ export function writeSingleFile(site) {
         "'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'"}">`)
     .replace(/<link rel="(manifest|apple-touch-icon)"[^>]*>\n/g, '')
     .replace(/<link rel="icon"[^>]*>/, () => `<link rel="icon" href="${icon}">`)
+    .replace(`src="${StartImage}"`, () => `src="data:image/jpeg;base64,${read(StartImage).toString('base64')}"`)
     .replace('<script type="module" src="page.js"></script>', () =>
       `${files}\n<script>\n${inline(bundle(sources))}\n</script>`);
   writeFileSync(join(site, SingleFile), page);

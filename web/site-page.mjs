@@ -6,6 +6,8 @@
 // What the loading bar counts, and the picture a shared link shows.
 export const Counted = ['lantern.wasm', 'lantern.data', 'chiptune3/libopenmpt.worklet.js'];
 export const PreviewImage = 'preview.png';
+export const StartImage = 'start.jpg';
+export const StartQuality = 70;  // a fifth of the first frame's PNG: with the page's own files, 46 kB
 export const DefaultTitle = "lANtERn'99 iNViTAtiOn";
 // The prebuilt player's files a site holds as they are.
 export const PlayerFiles = ['page.js', 'pacing.js', 'layout.js', 'touch.js', 'reading.js', 'lantern.js',
@@ -66,8 +68,9 @@ function titleStyle(title) {
 
 // index.html from the template: pages (the text's twelve, UTF-8), captions (nine texts), site (title and
 // description, each optional), sizes (of the Counted files), image (the preview's address, or null when the
-// show cannot start on this DATA) and url (the site's address, when known).
-export function sitePage({ template, pages, captions, site = {}, sizes, image, url }) {
+// show cannot start on this DATA), url (the site's address, when known) and start (the start picture's
+// address, if there is one: it then stands in the name's place until the show draws the same picture).
+export function sitePage({ template, pages, captions, site = {}, sizes, image, url, start }) {
   const title = site.title || DefaultTitle;
   const description = site.description || describePage(pages[0] ?? '');
   const preview = [
@@ -78,6 +81,8 @@ export function sitePage({ template, pages, captions, site = {}, sizes, image, u
     ...(image ? [['property', 'og:image', image], ['property', 'og:image:width', '1200'],
       ['property', 'og:image:height', '630'], ['name', 'twitter:card', 'summary_large_image']] : []),
   ].map(([kind, name, content]) => `<meta ${kind}="${name}" content="${escape(content)}">`).join('\n');
+  const startPicture = start
+    ? `<img id="start-picture" src="${escape(start)}" width="640" height="480" alt="" fetchpriority="high">\n` : '';
   const text = [
     '<section class="hidden-text" aria-label="Treść zaproszenia">',
     ...pages.map((page, i) => `<h2>Strona ${i + 1} z ${pages.length}</h2>
@@ -89,7 +94,7 @@ export function sitePage({ template, pages, captions, site = {}, sizes, image, u
   return template
     .replace(/<title>[^<]*<\/title>/, () => `<title>${escape(title)}</title>`)
     .replace(/<p id="title"([^>]*)>[^<]*<\/p>/, (_, attributes) =>
-      `<p id="title"${attributes}${titleStyle(title)}>${escape(title)}</p>`)
+      `${startPicture}<p id="title"${attributes}${titleStyle(title)}${start ? ' hidden' : ''}>${escape(title)}</p>`)
     .replace('<!-- link preview -->', () => preview)
     .replace('<!-- page text -->', () => `${text}\n<script type="application/json" id="sizes">${
       JSON.stringify(sizes)}</script>`);

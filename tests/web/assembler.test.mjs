@@ -73,6 +73,11 @@ test('the page\'s title, description, text and captions from DATA\'s files, esca
   assert.match(made({ title: 'W'.repeat(100) }), /<p id="title" aria-hidden="true" style="font-size: 26px;/,
     'a long title set smaller, so that it stays above the loading bar');
   assert.doesNotMatch(own, /<p id="title"[^>]*style/, 'a title of a few words at the page\'s size');
+  assert.doesNotMatch(own, /<img/, 'the name on the start screen when there is no start picture');
+  const pictured = sitePage({ template, pages, captions: [], sizes: {}, image: null, start: 'start.jpg' });
+  assert.match(pictured,
+    /<img id="start-picture" src="start.jpg" width="640" height="480"[^>]*>\n<p id="title"[^>]* hidden>/,
+    'the start picture in the name\'s place, the name kept in the page');
   const defaults = made({});
   assert.match(defaults, /<title>lANtERn'99 iNViTAtiOn<\/title>/);
   assert.match(made({ description: 'Zapraszamy!' }), /<meta property="og:description" content="Zapraszamy!">/);

@@ -10,7 +10,8 @@ import { fileURLToPath } from 'node:url';
 
 const Types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.css': 'text/css', '.json': 'application/json',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.jpg': 'image/jpeg', '.css': 'text/css',
+  '.json': 'application/json',
   '.webmanifest': 'application/manifest+json',
 };
 

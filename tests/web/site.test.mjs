@@ -563,7 +563,30 @@ test('a click on the panel\'s F3 label in the picture opens the photo tour', asy
   }
 });
 
-test('while the data is still coming: the start screen with a loading bar, and a tap kept until it is in', async () => {
+// The start picture as the page shows it before the show is in, as RGB: its largest paint, and the bytes that came
+// with it (the page, its scripts and the picture, as a host sends them).
+async function startPicture(page) {
+  const { rgba, element, bytes } = await page.evaluate(() => new Promise(done => {
+    new PerformanceObserver(list => {
+      const picture = document.getElementById('start-picture'), canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [640, 480];
+      const context = canvas.getContext('2d');
+      context.drawImage(picture, 0, 0);
+      const pixels = context.getImageData(0, 0, 640, 480).data;
+      let text = '';
+      for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+      const first = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+        .filter(entry => /(\/|\.js|start\.jpg)$/.test(entry.name) && !/lantern|chiptune3/.test(entry.name));
+      done({ rgba: btoa(text), element: list.getEntries().at(-1).element?.id,
+        bytes: first.reduce((sum, entry) => sum + entry.transferSize, 0) });
+    }).observe({ type: 'largest-contentful-paint', buffered: true });
+  }));
+  const pixels = Buffer.from(rgba, 'base64'), rgb = Buffer.alloc(640 * 480 * 3);
+  for (let i = 0; i < 640 * 480; ++i) pixels.copy(rgb, i * 3, i * 4, i * 4 + 3);
+  return { rgb, element, bytes };
+}
+
+test('while the data is still coming: the start picture, a loading bar, and a tap kept until it is in', async () => {
   let release;
   const held = new Promise(resolve => { release = resolve; });
   const server = await serve(site, { hold: path => (path === '/lantern.data' ? held : null) });
@@ -572,6 +595,13 @@ test('while the data is still coming: the start screen with a loading bar, and a
     await page.waitForSelector('#loading:not([hidden])');
     assert.equal(await page.isVisible('#start'), true);
     assert.equal(await page.isVisible('#prompt'), false);
+    // The start picture, the one the show draws first, is the largest paint, with the page's first 48 kB.
+    const start = await startPicture(page);
+    assert.equal(start.element, 'start-picture');
+    assert.ok(start.bytes <= 48 * 1024, `the page, its scripts and the start picture in ${start.bytes} bytes`);
+    const frame = captured(1).rgb;
+    const error = start.rgb.reduce((sum, value, i) => sum + Math.abs(value - frame[i]), 0) / start.rgb.length;
+    assert.ok(error < 6, `the start picture as frame 1 (a mean difference of ${error.toFixed(2)})`);
     const waiting = await page.$eval('#controls button', button => Number(getComputedStyle(button).opacity));
     assert.ok(waiting < 1, `the buttons show they wait (opacity ${waiting})`);
     await page.tap('#controls [data-code="ArrowRight"]');
@@ -580,6 +610,7 @@ test('while the data is still coming: the start screen with a loading bar, and a
     release();
     await framesPass(page, { at: 5 });
     assert.equal(await page.isVisible('#start'), false);
+    assert.equal(await page.isVisible('#start-picture'), false);
     assert.deepEqual(errors, []);
   } finally {
     release();
@@ -629,6 +660,8 @@ test('the invitation as one file, opened from a disk: the loading screen, the pa
     await page.goto(`file://${join(folder, 'invitation.html')}`);
     await page.waitForSelector('#prompt:not([hidden])');
     assert.equal(await page.textContent('#notice'), 'Bez muzyki: zaproszenie w jednym pliku gra bez dźwięku.');
+    assert.equal(await page.$eval('#start-picture', picture => /^data:image\/jpeg;base64,/.test(picture.src) &&
+      picture.naturalWidth), 640, 'the start picture in the page');
     await page.keyboard.press('Space');
     await framesPass(page, { at: 5 });
     const loading = await snapshot(page);

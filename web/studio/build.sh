@@ -47,7 +47,7 @@ cp "$host/DATA/MUSIC/LANTERN_.XM" "$out/studio/composed.xm"
 # template, the built-in captions and the icons, from the prebuilt player.
 mkdir -p "$out/studio/player"
 cp "$player/"{index.html,captions.txt,lantern.png,lantern-32.png} "$out/studio/player/"
-for module in site-page site-files site-bytes; do cp "$player/$module.mjs" "$out/studio/player/$module.js"; done
+for module in site-page site-files site-bytes jpeg; do cp "$player/$module.mjs" "$out/studio/player/$module.js"; done
 # The compressors lantern-site and lantern-make --zip run, from the player.
 cp "$player/pako.mjs" "$out/studio/pako.js"
 cp "$player/brotli-wasm.mjs" "$out/studio/brotli-wasm.js"

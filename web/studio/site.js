@@ -2,8 +2,8 @@
 // (fetched from beside the studio, which stands in a site of the same player), lantern.data, index.html, the
 // files for home screens and hosts and the precompressed copies by the site assembler's own functions, from the
 // DATA the studio made.
-import { Counted, DefaultTitle, PlayerFiles, PreviewImage, packData, readCaptions, readSiteText, sitePage }
-  from './player/site-page.js';
+import { Counted, DefaultTitle, PlayerFiles, PreviewImage, StartImage, packData, readCaptions, readSiteText,
+  sitePage } from './player/site-page.js';
 import { Headers, Htaccess, Icons, Nginx, keptFiles, manifest, serviceWorkerSource } from './player/site-files.js';
 import { compressedCopies, concat, isCompressed } from './player/site-bytes.js';
 import { loadCodec } from './codec.js';
@@ -31,13 +31,14 @@ function fetchBytes(name) {
 }
 
 // data: { 'DATA/...': bytes }; pages: the text's pages as lantern-unpack --text gives them; preview: the link's
-// picture as PNG, or null; precompressed: with the .br and .gz copies (the preview does without). Gives
-// { name: bytes } of the whole site.
-export async function makeSite({ data, pages, preview, precompressed = false }) {
+// picture as PNG, or null; start: the start picture as JPEG, or null; precompressed: with the .br and .gz copies
+// (the preview does without). Gives { name: bytes } of the whole site.
+export async function makeSite({ data, pages, preview, start = null, precompressed = false }) {
   const site = {};
   await Promise.all(PlayerFiles.map(async name => { site[name] = await fetchBytes(name); }));
   site['lantern.data'] = packData(Object.keys(data).sort(dataOrder).map(path => ({ path, bytes: data[path] })));
   if (preview) site[PreviewImage] = preview;
+  if (start) site[StartImage] = start;
   const [template, builtIn] = await Promise.all(['studio/player/index.html', 'studio/player/captions.txt']
     .map(async name => decoder.decode(await fetchBytes(name))));
   const captions = data['DATA/CAPTIONS.TXT'] ? decoder.decode(data['DATA/CAPTIONS.TXT']) : builtIn;
@@ -46,7 +47,7 @@ export async function makeSite({ data, pages, preview, precompressed = false }) 
   site['index.html'] = encoder.encode(sitePage({
     template, pages, captions: readCaptions(captions), site: text,
     sizes: Object.fromEntries(Counted.map(name => [name, site[name].length])),
-    image: preview ? PreviewImage : null,
+    image: preview ? PreviewImage : null, start: start ? StartImage : null,
   }));
   for (const [name, from] of Icons) site[name] = await fetchBytes(`studio/player/${from}`);
   site['manifest.webmanifest'] = encoder.encode(manifest(text.title || DefaultTitle));

@@ -8,8 +8,10 @@ import {
 import { checkModule, playModule, stopModule } from './music.js';
 import { loadCodec } from './codec.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
+import { writeJpegRgb } from './player/jpeg.js';
 import { pngRgb, readZip, writeZip } from './player/site-bytes.js';
 import { previewCard } from './player/site-files.js';
+import { StartQuality } from './player/site-page.js';
 import { makeSite } from './site.js';
 import { forgetWork, loadWork, saveWork } from './store.js';
 
@@ -627,14 +629,14 @@ function tapKey(code) {
 }
 
 // The site of the folder as it is now: { problems, site } (no site when DATA has errors; they are listed); with
-// the link's picture, the site to export, with its precompressed copies.
-async function siteNow(preview = null) {
+// the link's picture (and the start picture), the site to export, with its precompressed copies.
+async function siteNow(preview = null, start = null) {
   const data = await makeData();
   const list = $('preview-problems');
   list.innerHTML = '';
   for (const p of data.problems.filter(p => p.kind === 'error')) list.append(problemItem(p));
   const site = data.files &&
-    await makeSite({ data: data.files, pages: sitePages(data.files), preview, precompressed: preview !== null });
+    await makeSite({ data: data.files, pages: sitePages(data.files), preview, start, precompressed: preview !== null });
   return { problems: data.problems, site };
 }
 
@@ -649,7 +651,7 @@ async function cacheSite(site) {
   }));
 }
 
-let previewRun = 0, previewTimer = 0;
+let previewRun = 0, previewTimer = 0, readyPicture = null;
 // The show on the folder's data, opened at what was edited last (or from its first frame, with music).
 async function startPreview(target, { fromStart = false } = {}) {
   const run = ++previewRun;
@@ -669,6 +671,7 @@ async function startPreview(target, { fromStart = false } = {}) {
   if (run !== previewRun) return;
   previewFrame().src = `studio/preview/index.html?run=${run}`;
   if (!await untilReady(run)) return;
+  readyPicture = { run, picture: previewRgb() };  // the start picture the show drew, as lantern-site takes it
   document.body.dataset.previewRun = run;
   if (fromStart) {
     $('preview-state').textContent = 'Kliknij zaproszenie, by ruszyło. · click the invitation to start it.';
@@ -697,11 +700,16 @@ async function linkPicture() {
   const run = previewRun;
   if (document.body.dataset.previewRun !== String(run)) return null;
   if (!await untilFrame(MainPageFrame, run)) return null;
+  return pngRgb(previewCard(previewRgb()), (await loadCodec()).pako);
+}
+
+// The preview's canvas as { width, height, rgb }.
+function previewRgb() {
   const canvas = previewFrame().contentDocument.getElementById('screen');
   const { width, height, data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   const rgb = new Uint8Array(width * height * 3);
   for (let k = 0; k < width * height; ++k) rgb.set(data.subarray(4 * k, 4 * k + 3), 3 * k);
-  return pngRgb(previewCard({ width, height, rgb }), (await loadCodec()).pako);
+  return { width, height, rgb };
 }
 
 // The link's picture is taken from the preview, which runs only where it is seen.
@@ -716,7 +724,8 @@ $('export-site').addEventListener('click', async () => {
   clearTimeout(previewTimer);
   await startPreview({ page: 1 });
   const picture = await linkPicture();
-  const made = await siteNow(picture);
+  const start = readyPicture?.run === previewRun ? writeJpegRgb(readyPicture.picture, StartQuality) : null;
+  const made = await siteNow(picture, start);
   showExportProblems(made.problems);
   if (!picture && made.site) {
     setStatus('Strona nie powstała: zaproszenie nie rusza na tych danych (zobacz podgląd).',
