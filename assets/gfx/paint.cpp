@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "../../tools/tool_files.h"
-#include "app/loading_places.h"
 #include "formats/captions.h"
 #include "formats/pictures.h"
 #include "lettering.h"
 #include "output.h"
 #include "photos.h"
 #include "screens.h"
+#include "windows/screen_places.h"
 
 namespace {
 
@@ -126,24 +126,24 @@ bool writePreviews(const std::string& dir, const std::vector<Picture>& list, con
 
     Screen page;
     page.blit(get("MAINPAGE"), 0, 0, -1);
-    page.blit(get("PANEL"), 0, 454, 0);
+    page.blit(get("PANEL"), PanelPlace.x, PanelPlace.y, 0);
     for (int line = 0; line < 49; ++line)
         page.text(4, 80 + line * 8,
                   line % 7 == 6
                       ? ""
                       : "Zapraszamy na party lANtERn'99! Konkursy: demo, intro, muzyka, grafika. Wpisowe 20 zł.");
-    page.text(20, 420, "Page 1 of 12");
+    page.text(StatusLine.x, StatusLine.y, "Page 1 of 12");
     if (!writeScreen(dir + "/page.png", page, error)) return false;
 
-    for (int n = 0; n < 9; ++n) {
+    for (int n = 0; n < PhotoCount; ++n) {
         Screen s;
         s.blit(get("MAINPAGE"), 0, 0, -1);
-        s.blit(get("PANEL"), 0, 454, 0);
-        s.blit(get("AR_R"), 120, 206, 1920);
-        s.blit(get("AR_L"), 500, 206, 1920);
-        s.blit(img[list.size() - 9 + n], 160, 120, -1);  // the photos close the list, in the order shown
+        s.blit(get("PANEL"), PanelPlace.x, PanelPlace.y, 0);
+        s.blit(get("AR_R"), PrevArrowPlace.x, PrevArrowPlace.y, 1920);
+        s.blit(get("AR_L"), NextArrowPlace.x, NextArrowPlace.y, 1920);
+        s.blit(img[list.size() - PhotoCount + n], PhotoPlace.x, PhotoPlace.y, -1);  // the list's last, as shown
         s.text(captions[n].x, captions[n].y, captions[n].text);
-        s.text(20, 420, "Photo " + std::to_string(n + 1) + " of 9");
+        s.text(StatusLine.x, StatusLine.y, "Photo " + std::to_string(n + 1) + " of " + std::to_string(PhotoCount));
         if (!writeScreen(dir + "/photo" + std::to_string(n + 1) + ".png", s, error)) return false;
     }
     return true;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "props.h"
-#include "app/loading_places.h"
+#include "windows/screen_places.h"
 
 namespace gfx {
 

@@ -3,11 +3,11 @@
 #include <iterator>
 
 #include "app/lantern.h"
-#include "app/loading_places.h"
 #include "render/pixels.h"
 #include "resources/loaders.h"
 #include "formats/pictures.h"
 #include "windows/photo_window.h"
+#include "windows/screen_places.h"
 #include "windows/text_window.h"
 
 namespace {

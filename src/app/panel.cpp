@@ -1,13 +1,14 @@
 #include "app/panel.h"
 
 #include "render/pixels.h"
+#include "windows/screen_places.h"
 
 void drawPanelFadeStep(Surface& backBuffer, Surface& panel, int& fadeLevel) {
-    constexpr int PanelX = 0, PanelY = 454, PanelWidth = 640, PanelHeight = 26;
+    constexpr int PanelWidth = 640, PanelHeight = 26;
     if (fadeLevel >= 255) {
-        blitKeyed(panel, backBuffer, PanelX, PanelY, PanelWidth, PanelHeight, 0);
+        blitKeyed(panel, backBuffer, PanelPlace.x, PanelPlace.y, PanelWidth, PanelHeight, 0);
         return;
     }
-    blitKeyedAlpha(panel, backBuffer, PanelX, PanelY, PanelWidth, PanelHeight, fadeLevel, 0);
+    blitKeyedAlpha(panel, backBuffer, PanelPlace.x, PanelPlace.y, PanelWidth, PanelHeight, fadeLevel, 0);
     fadeLevel += 8;
 }

@@ -6,11 +6,12 @@
 #include "render/font.h"
 #include "render/pixels.h"
 #include "windows/fade.h"
+#include "windows/screen_places.h"
 
 namespace {
 
-constexpr int PhotoX = 160, PhotoY = 120, PhotoWidth = 320, PhotoHeight = 173;
-constexpr int PrevArrowX = 120, NextArrowX = 500, ArrowY = 206, ArrowWidth = 15, ArrowHeight = 9;
+constexpr int PhotoWidth = 320, PhotoHeight = 173;
+constexpr int ArrowWidth = 15, ArrowHeight = 9;
 constexpr unsigned ArrowKey = 1920;  // pure green in the arrow files
 
 void copyCaption(const Caption& from, CaptionBuffer& to) {
@@ -23,10 +24,10 @@ void copyCaption(const Caption& from, CaptionBuffer& to) {
 // arrowRImage stands at the previous arrow's place and arrowLImage at the next one's.
 void drawArrows(Show& show, int prevAlpha, int nextAlpha) {
     Surface& backBuffer = show.surface(BackBuffer);
-    blitKeyedAlpha(show.surface(ArrowRImage), backBuffer, PrevArrowX, ArrowY, ArrowWidth, ArrowHeight, prevAlpha,
-                   ArrowKey);
-    blitKeyedAlpha(show.surface(ArrowLImage), backBuffer, NextArrowX, ArrowY, ArrowWidth, ArrowHeight, nextAlpha,
-                   ArrowKey);
+    blitKeyedAlpha(show.surface(ArrowRImage), backBuffer, PrevArrowPlace.x, PrevArrowPlace.y, ArrowWidth, ArrowHeight,
+                   prevAlpha, ArrowKey);
+    blitKeyedAlpha(show.surface(ArrowLImage), backBuffer, NextArrowPlace.x, NextArrowPlace.y, ArrowWidth, ArrowHeight,
+                   nextAlpha, ArrowKey);
 }
 
 void drawCaption(Show& show, const CaptionBuffer& caption, int alpha) {
@@ -34,11 +35,12 @@ void drawCaption(Show& show, const CaptionBuffer& caption, int alpha) {
 }
 
 void drawPhotoLine(Show& show, int alpha) {
-    drawShadowedTextBlended(show.surface(BackBuffer), 20, 420, show.photoLine, alpha);
+    drawShadowedTextBlended(show.surface(BackBuffer), StatusLine.x, StatusLine.y, show.photoLine, alpha);
 }
 
 void blendPhoto(Show& show, SurfaceId photo, int alpha) {
-    blitAlpha(show.surface(photo), show.surface(BackBuffer), PhotoX, PhotoY, PhotoWidth, PhotoHeight, alpha);
+    blitAlpha(show.surface(photo), show.surface(BackBuffer), PhotoPlace.x, PhotoPlace.y, PhotoWidth, PhotoHeight,
+              alpha);
 }
 
 void formatPhotoLine(Show& show) {
@@ -133,7 +135,7 @@ void runPhotoWindow(Show& show) {
     } else if (show.screenMode == PhotoWindowOpen) {
         w.opening = false;
         drawArrows(show, show.prevArrowAlpha, show.nextArrowAlpha);
-        show.surface(ShownPhoto).copyTo(show.surface(BackBuffer), PhotoX, PhotoY);
+        show.surface(ShownPhoto).copyTo(show.surface(BackBuffer), PhotoPlace.x, PhotoPlace.y);
         drawCaption(show, show.shownCaption, 255);
         drawPhotoLine(show, 255);
         blinkArrows(show);

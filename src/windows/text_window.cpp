@@ -5,6 +5,7 @@
 
 #include "render/font.h"
 #include "windows/fade.h"
+#include "windows/screen_places.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void selectPage(Show& show) {
 
 void drawPage(Show& show, int alpha) {
     Surface& backBuffer = show.surface(BackBuffer);
-    drawShadowedTextBlended(backBuffer, 20, 420, show.pageLine, alpha);
+    drawShadowedTextBlended(backBuffer, StatusLine.x, StatusLine.y, show.pageLine, alpha);
     drawShadowedTextBlended(backBuffer, 6, 80, show.shownPage, alpha);
 }
 
@@ -66,7 +67,7 @@ void runTextWindow(Show& show) {
         w.busy = 0;
         w.opening = false;
         Surface& backBuffer = show.surface(BackBuffer);
-        drawShadowedText(backBuffer, 20, 420, show.pageLine);
+        drawShadowedText(backBuffer, StatusLine.x, StatusLine.y, show.pageLine);
         drawShadowedText(backBuffer, 6, 80, show.shownPage);
     } else if (w.opening) {
         drawPage(show, w.alpha);
