@@ -1,40 +1,25 @@
 // A captured frame (the show's drawing, then the record with its hash) against the show's own frame, measured
 // in the same run of a tour through every window.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "headless/run.h"
-#include "resources/datapath.h"
-#include "tour.h"
+#include "show_runs.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 void BM_CapturedFrame(benchmark::State& state) {
-    bool haveData = !DataFolder(LANTERN_BUILD_DIR).resolve("DATA\\GFX\\LTN.PAK").empty();
-    if (!haveData) {
-        state.SkipWithError("no DATA in the build folder");
-        return;
-    }
-    std::fflush(stdout);
-    int saved = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);  // the credits
+    if (!haveData(state)) return;
+    QuietStdout quiet;
     double show = 0, hash = 0;
     long frames = 0;
     std::uint64_t sink = 0;
     for (auto _ : state) {
-        CaptureOptions options;
-        options.root = LANTERN_BUILD_DIR;
-        options.recordFrames = false;
-        std::string error;
-        parseKeyScript(BenchTour, options.keys, error);
+        CaptureOptions options = tourRun();
         Clock::time_point shown;
         options.onFrame = [&](const Show& running, int frame, const std::vector<Rgb565>& picture) {
             auto drawn = Clock::now();
@@ -49,10 +34,6 @@ void BM_CapturedFrame(benchmark::State& state) {
         };
         runCapture(options);
     }
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(null);
     benchmark::DoNotOptimize(sink);
     state.counters["show_ms"] = frames ? 1000 * show / frames : 0;
     state.counters["capture_ms"] = frames ? 1000 * (show + hash) / frames : 0;

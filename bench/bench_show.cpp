@@ -1,11 +1,8 @@
 // The show's own costs on the built DATA: start to the first present, all loads, and the frames of a tour.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,43 +10,19 @@
 #include "app/lantern.h"
 #include "headless/headless.h"
 #include "resources/datapath.h"
-#include "tour.h"
 #include "resources/loaders.h"
+#include "show_runs.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The credits go to standard output at every run; keep them out of the figures.
-struct QuietStdout {
-    int saved;
-    QuietStdout() : saved(dup(1)) {
-        std::fflush(stdout);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
-
-bool haveData(benchmark::State& state) {
-    bool ok = !DataFolder(LANTERN_BUILD_DIR).resolve("DATA\\GFX\\LTN.PAK").empty();
-    if (!ok) state.SkipWithError("no DATA in the build folder");
-    return ok;
-}
-
 void BM_StartToFirstPresent(benchmark::State& state) {
     if (!haveData(state)) return;
     QuietStdout quiet;
     for (auto _ : state) {
-        CaptureOptions options;
-        options.root = LANTERN_BUILD_DIR;
+        CaptureOptions options = builtRun();
         options.frames = 1;
-        options.recordFrames = false;
         auto start = Clock::now();
         double seconds = 0;
         options.onFrame = [&](const Show&, int frame, const std::vector<Rgb565>&) {
@@ -96,11 +69,7 @@ void BM_TourFrame(benchmark::State& state) {
     QuietStdout quiet;
     std::vector<double> frameTimes;
     for (auto _ : state) {
-        CaptureOptions options;
-        options.root = LANTERN_BUILD_DIR;
-        options.recordFrames = false;
-        std::string error;
-        parseKeyScript(BenchTour, options.keys, error);
+        CaptureOptions options = tourRun();
         Clock::time_point last;
         options.onFrame = [&](const Show&, int frame, const std::vector<Rgb565>&) {
             auto now = Clock::now();
