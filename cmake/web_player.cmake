@@ -31,6 +31,7 @@ list(FILTER player_sources EXCLUDE REGEX "/web/node_modules/")
 # The studio beside it: its own files, the tools it compiles and the sample folder it starts from.
 file(GLOB studio_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/studio/* ${CMAKE_SOURCE_DIR}/tools/*.cpp
   ${CMAKE_SOURCE_DIR}/tools/*.h ${CMAKE_SOURCE_DIR}/assets/text/*.cpp ${CMAKE_SOURCE_DIR}/assets/music/module_size.*
+  ${CMAKE_SOURCE_DIR}/assets/music/own_module.cpp
   ${CMAKE_SOURCE_DIR}/assets/text/*.txt ${CMAKE_SOURCE_DIR}/assets/gfx/*.png)
 add_custom_command(OUTPUT ${LANTERN_PLAYER_DIR}/lantern.wasm
   COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${CMAKE_BINARY_DIR} WEB_BUILD_DIR=${CMAKE_BINARY_DIR}/web-build

@@ -1,5 +1,5 @@
 // Prints what the studio costs in headless Chromium: what it loads, how long from the request to editing, a
-// keystroke's checks, an edit to the preview standing on the edited page, and saving the site.
+// keystroke's checks, an edit to the preview standing on the edited page, a module's check, and saving the site.
 // Needs the site (scripts/build-web.sh).
 //
 //   node scripts/measure-studio.mjs
@@ -49,6 +49,15 @@ try {
     console.log(`${run} preview: from the edit of page 3 to the show running ${started - edited} ms, ` +
       `to its key script's last key (page 3 turning in) ${Date.now() - edited} ms`);
   }
+
+  // A module checked by lantern-own-module in the page: loaded, its first 10 seconds heard, its loop found.
+  await page.click('#tab-music');
+  const module = await (await fetch(`${server.url}studio/composed.xm`)).arrayBuffer();
+  const checking = Date.now();
+  await page.setInputFiles('#music-file', { name: 'nasza.xm', mimeType: 'audio/xm', buffer: Buffer.from(module) });
+  await page.waitForFunction(() => document.getElementById('music-summary').textContent.includes('nasza.xm'));
+  console.log(`a module checked (the composed music, ${(module.byteLength / 1e3).toFixed(0)} kB): ` +
+    `${Date.now() - checking} ms`);
 
   await page.click('#tab-export');
   const saving = Date.now();

@@ -1,14 +1,16 @@
 // lantern-own-module: takes a maker's own module in place of the composed music. Loads it with libopenmpt as the
 // program will (by its bytes, so a MOD, S3M or IT plays under the XM's name too), refuses one that starts silent,
 // warns of one cut inside its samples, says how long it plays and where it loops to, and copies it to
-// DATA/MUSIC/LANTERN_.XM. lantern-make runs it from lib/lantern.
+// DATA/MUSIC/LANTERN_.XM. lantern-make runs it from lib/lantern, and the studio runs it in the browser, where
+// libopenmpt's C functions are those of the page's music player (web/studio/openmpt-bridge.js): so it keeps to
+// libopenmpt's C interface.
 // Usage: lantern-own-module IN OUT.XM
-#include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -42,25 +44,28 @@ struct Loop {
     int order = 0;
 };
 
-Loop findLoop(openmpt::module& m, double length) {
+using Module = std::unique_ptr<openmpt_module, decltype(&openmpt_module_destroy)>;
+
+Loop findLoop(openmpt_module* m, double length) {
     constexpr int Rate = 48000, Frames = 1024;
-    m.set_repeat_count(-1);
-    m.set_position_seconds(length > 1 ? length - 1 : 0);
+    openmpt_module_set_repeat_count(m, -1);
+    openmpt_module_set_position_seconds(m, length > 1 ? length - 1 : 0);
     std::vector<float> buffer(2 * Frames);
-    for (int k = 0; m.get_position_seconds() < length + 0.25; ++k)
-        if (k == 10 * Rate / Frames || m.read_interleaved_stereo(Rate, Frames, buffer.data()) == 0) return {};
-    return {true, m.get_current_order()};
+    for (int k = 0; openmpt_module_get_position_seconds(m) < length + 0.25; ++k)
+        if (k == 10 * Rate / Frames || openmpt_module_read_interleaved_float_stereo(m, Rate, Frames, buffer.data()) == 0)
+            return {};
+    return {true, openmpt_module_get_current_order(m)};
 }
 
 // The loudest sample of the first seconds, played as the show plays it (looping).
-float peakOfFirst(openmpt::module& m, int seconds) {
+float peakOfFirst(openmpt_module* m, int seconds) {
     constexpr int Rate = 48000, Frames = 1024;
-    m.set_repeat_count(-1);
-    m.set_position_seconds(0);
+    openmpt_module_set_repeat_count(m, -1);
+    openmpt_module_set_position_seconds(m, 0);
     std::vector<float> buffer(2 * Frames);
     float peak = 0;
     for (int done = 0; done < seconds * Rate;) {
-        const std::size_t got = m.read_interleaved_stereo(Rate, Frames, buffer.data());
+        const std::size_t got = openmpt_module_read_interleaved_float_stereo(m, Rate, Frames, buffer.data());
         if (got == 0) break;
         for (std::size_t k = 0; k < 2 * got; ++k) peak = std::max(peak, std::fabs(buffer[k]));
         done += static_cast<int>(got);
@@ -68,7 +73,18 @@ float peakOfFirst(openmpt::module& m, int seconds) {
     return peak;
 }
 
-// libopenmpt's log, one message a line.
+// A string libopenmpt made, as a string of ours.
+std::string taken(const char* text) {
+    std::string s = text ? text : "";
+    openmpt_free_string(text);
+    return s;
+}
+
+std::string metadata(openmpt_module* m, const char* key) {
+    return taken(openmpt_module_get_metadata(m, key));
+}
+
+// What libopenmpt warned of while loading it, one message a line.
 void printWarnings(const std::string& file, const std::string& log) {
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
@@ -91,11 +107,14 @@ void warnIfCut(const std::string& file, const std::vector<std::uint8_t>& bytes) 
 }
 
 int printExtensions() {
-    std::string line;
-    for (const std::string& e : openmpt::get_supported_extensions()) line += (line.empty() ? "" : " ") + e;
+    std::string line = taken(openmpt_get_supported_extensions());
+    std::replace(line.begin(), line.end(), ';', ' ');
     std::puts(line.c_str());
     return 0;
 }
+
+// Its loader's messages are the module's "warnings"; the log would say them again.
+void quiet(const char*, void*) {}
 
 int ownModule(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--extensions") return printExtensions();
@@ -103,30 +122,31 @@ int ownModule(int argc, char** argv) {
     std::vector<std::uint8_t> bytes;
     if (int r = readInToOut(tool, argc, argv, files, bytes); r >= 0) return r;
     const std::string& in = files.in;
-    try {
-        std::ostringstream log;
-        openmpt::module m(bytes, log);
-        printWarnings(in, log.str() + "\n" + m.get_metadata("warnings"));
-        warnIfCut(in, bytes);
-        // Silence first: a module cut inside its header plays nothing, for a while or for no time at all as
-        // libopenmpt's version has it, and is told the same either way.
-        constexpr int Heard = 10;
-        if (peakOfFirst(m, Heard) < 1.0f / 32768) {  // below the smallest step a 16-bit output has
-            return problem(in, "silent for its first " + std::to_string(Heard) +
-                                   " seconds: the invitation would play nothing");
-        }
-        const double length = m.get_duration_seconds();
-        if (!(length > 0)) return problem(in, "plays for no time at all");
-        const Loop loop = findLoop(m, length);
-        std::printf("%s: %s, \"%s\", %d channels, plays %s", in.c_str(), m.get_metadata("type_long").c_str(),
-                    m.get_metadata("title").c_str(), m.get_num_channels(), minutes(length).c_str());
-        if (loop.loops)
-            std::printf(", then loops back to order %d\n", loop.order);
-        else
-            std::printf(" and stops: the invitation is silent after that\n");
-    } catch (const std::exception& e) {
-        return problem(in, std::string("libopenmpt cannot load it: ") + e.what());
+    const char* reason = nullptr;
+    const Module module(openmpt_module_create_from_memory2(bytes.data(), bytes.size(), quiet, nullptr, nullptr,
+                                                           nullptr, nullptr, &reason, nullptr),
+                        openmpt_module_destroy);
+    const std::string why = taken(reason);
+    if (!module) return problem(in, "libopenmpt cannot load it: " + (why.empty() ? "unknown error" : why));
+    openmpt_module* m = module.get();
+    printWarnings(in, metadata(m, "warnings"));
+    warnIfCut(in, bytes);
+    // Silence first: a module cut inside its header plays nothing, for a while or for no time at all as
+    // libopenmpt's version has it, and is told the same either way.
+    constexpr int Heard = 10;
+    if (peakOfFirst(m, Heard) < 1.0f / 32768) {  // below the smallest step a 16-bit output has
+        return problem(in, "silent for its first " + std::to_string(Heard) +
+                               " seconds: the invitation would play nothing");
     }
+    const double length = openmpt_module_get_duration_seconds(m);
+    if (!(length > 0)) return problem(in, "plays for no time at all");
+    const Loop loop = findLoop(m, length);
+    std::printf("%s: %s, \"%s\", %d channels, plays %s", in.c_str(), metadata(m, "type_long").c_str(),
+                metadata(m, "title").c_str(), openmpt_module_get_num_channels(m), minutes(length).c_str());
+    if (loop.loops)
+        std::printf(", then loops back to order %d\n", loop.order);
+    else
+        std::printf(" and stops: the invitation is silent after that\n");
     std::string error;
     return writeWholeFile(files.out, bytes.data(), bytes.size(), {in}, error) ? 0 : tool.fail(error);
 }

@@ -12,19 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "../../assets/music/module_size.h"
 #include "browser_png.h"
 #include "formats/pictures.h"
 
 int lanternPackMain(int argc, char** argv);
 int lanternCreditsMain(int argc, char** argv);
 int lanternUnpackMain(int argc, char** argv);
+int lanternOwnModuleMain(int argc, char** argv);
 
 namespace {
 
 using emscripten::val;
 
 constexpr const char* Messages = "/studio/messages";
+constexpr const char* Printed = "/studio/printed";
 constexpr const char* Output = "/studio/output";
 
 std::string readFile(const char* path) {
@@ -40,11 +41,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 // Runs a tool as lantern-make's build runs it: `args` one a line, OUT standing for the file it writes; the file
-// `path` holds `bytes`. Gives { status, messages, output } (output: the bytes written, or null).
+// `path` holds `bytes`. Gives { status, messages, printed, output } (messages: its standard error, printed: its
+// standard output, output: the bytes written, or null). lantern-own-module needs Module.openmpt set first.
 val runBuildTool(const std::string& name, const std::string& args, const std::string& path, const std::string& bytes) {
-    int (*main)(int, char**) = name == "lantern-pack" ? lanternPackMain
-                               : name == "lantern-credits" ? lanternCreditsMain
-                               : name == "lantern-unpack" ? lanternUnpackMain : nullptr;
+    int (*main)(int, char**) = name == "lantern-pack"       ? lanternPackMain
+                               : name == "lantern-credits"    ? lanternCreditsMain
+                               : name == "lantern-unpack"     ? lanternUnpackMain
+                               : name == "lantern-own-module" ? lanternOwnModuleMain
+                                                              : nullptr;
     val result = val::object();
     if (main == nullptr) return result;
     umask(022);  // as a shell sets it: the runtime's own mask (0777) leaves a written file unreadable
@@ -63,9 +67,12 @@ val runBuildTool(const std::string& name, const std::string& args, const std::st
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::freopen(Messages, "w", stderr);
+    std::freopen(Printed, "w", stdout);
     result.set("status", main(static_cast<int>(words.size()), argv.data()));
     std::fflush(stderr);
+    std::fflush(stdout);
     result.set("messages", readFile(Messages));
+    result.set("printed", readFile(Printed));
     if (std::filesystem::exists(Output)) {
         const std::string out = readFile(Output);
         result.set("output", val::global("Uint8Array").new_(emscripten::typed_memory_view(out.size(), out.data())));
@@ -83,12 +90,6 @@ void setPicture(const std::string& path, int width, int height, const std::strin
     image.rgba.assign(rgba.begin(), rgba.end());
     image.reducedFrom16Bits = reducedFrom16Bits;
     setDecodedPicture(path, std::move(image));
-}
-
-// The bytes a module's headers ask for, as lantern-own-module reads them; 0 for a format it does not size.
-double moduleFileSize(const std::string& bytes) {
-    const std::optional<std::uint64_t> size = moduleSize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    return size ? static_cast<double>(*size) : 0;
 }
 
 // The photo of the tour that shows PHTn (photos 4 and 5 show each other's), 0 for a picture that is no photo.
@@ -119,5 +120,4 @@ EMSCRIPTEN_BINDINGS(studio_checks) {
     emscripten::function("runTool", &runBuildTool);
     emscripten::function("setPicture", &setPicture);
     emscripten::function("pictureTable", &pictureTable);
-    emscripten::function("moduleSize", &moduleFileSize);
 }

@@ -5,7 +5,7 @@ import {
   CaptionsFile, CreditsFile, PageCount, TextFile, bytesOf, captionsOf, firstLineOfPage, folderProblems, joinPages,
   pageOfLine,  removeCaption, setCaption, splitPages, textOf,
 } from './folder.js';
-import { checkModule, playModule, stopModule } from './music.js';
+import { openmptLibrary, playModule, stopModule } from './music.js';
 import { loadCodec } from './codec.js';
 import { decodePicture, encodePng, fitPicture } from './pictures.js';
 import { writeJpegRgb } from './player/jpeg.js';
@@ -461,10 +461,10 @@ async function renderMusic() {
     const names = modules.map(m => m.slice(6)).sort().join(' ');
     problems.push({ kind: 'error', text: `music: error: ${modules.length} modules (${names}): keep one` });
   } else if (modules.length === 1) {
-    const bytes = work.files[modules[0]];
-    const result = await checkModule(modules[0], bytes, checks.moduleSize(bytes));
+    checks.openmpt ??= await openmptLibrary();
+    const result = run('lantern-own-module', [], modules[0]);
     problems.push(...result.problems);
-    summary = result.summary ?? '';
+    summary = result.printed.trim();
   }
   $('music-summary').textContent = summary;
   const list = $('music-problems');
