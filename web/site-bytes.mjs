@@ -37,7 +37,8 @@ export function pngChunk(type, body) {
 }
 
 // An 8-bit RGB PNG of { width, height, rgb }: rows unfiltered (on the show's flat colours the smallest of the
-// filters), deflated at zlib's best.
+// filters), deflated at zlib's level 7: on the link's card its best saves 6% more in five times the time, for a
+// picture only a link preview fetches.
 export function pngRgb({ width, height, rgb }, pako) {
   const stride = width * 3, raw = new Uint8Array((stride + 1) * height);
   for (let y = 0; y < height; ++y) raw.set(rgb.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
@@ -46,7 +47,7 @@ export function pngRgb({ width, height, rgb }, pako) {
   view.setUint32(4, height);
   header.set([8, 2, 0, 0, 0], 8);
   return concat([new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), pngChunk('IHDR', header),
-    pngChunk('IDAT', pako.deflate(raw, { level: 9 })), pngChunk('IEND', new Uint8Array())]);
+    pngChunk('IDAT', pako.deflate(raw, { level: 7 })), pngChunk('IEND', new Uint8Array())]);
 }
 
 // Which files a site keeps beside a .br and a .gz copy, for hosts that serve those as they are: the large text,
