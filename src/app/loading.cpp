@@ -12,9 +12,6 @@
 
 namespace {
 
-// The pictures stand in the table in the order of their surfaces, logoImage to photoImage 9.
-static_assert(std::size(Pictures) == PhotoImage9 - LogoImage + 1);
-
 // The show's one way to report: the console closes and the line is printed. True when there was a failure.
 bool reported(Console& console, Failure failure) {
     if (failure) reportKitError(console, failure.message);
@@ -34,7 +31,7 @@ Failure createSurface(Show& show, Console& console, SurfaceId id, int width, int
 // the closed console, which ends it.
 bool createImages(Show& show, Console& console, SurfaceId first, SurfaceId last) {
     for (int id = first; id <= last; ++id) {
-        const PictureFile& picture = Pictures[id - LogoImage];
+        const PictureFile& picture = pictureOf(SurfaceId(id));
         if (reported(console, createSurface(show, console, SurfaceId(id), picture.width, picture.height,
                                             PixelFormat::ARGB1555)))
             return false;
@@ -56,9 +53,10 @@ bool fadeInLoadingPicture(Show& show, Console& console) {
     if (!console.isValid()) return false;
     Surface& backBuffer = show.surface(BackBuffer);
     // 26 frames at alphas 0 to 250; the picture's last row falls below the screen and is not drawn.
+    const PictureFile& plate = pictureOf(LoadingImage);
     for (show.fadeLevel = 0; show.fadeLevel < 255; show.fadeLevel += 10) {
         show.surface(LogoImage).copyTo(backBuffer, 0, 0);
-        blitKeyedAlpha(show.surface(LoadingImage), backBuffer, LoadingPlate.x, LoadingPlate.y, 113, 36,
+        blitKeyedAlpha(show.surface(LoadingImage), backBuffer, LoadingPlate.x, LoadingPlate.y, plate.width, plate.height,
                        show.fadeLevel & 255, 0);
         console.waitForRetrace();
         backBuffer.present();
@@ -83,8 +81,11 @@ bool runLoadingScreen(Show& show, Console& console) {
     if (!loadGroup(show, console, PhotoImage1, SurfaceId(PhotoImage1 + 2), 3)) return false;
     if (!loadGroup(show, console, SurfaceId(PhotoImage1 + 3), SurfaceId(PhotoImage1 + 4), 4)) return false;
     if (!loadGroup(show, console, SurfaceId(PhotoImage1 + 5), PhotoImage9, 5)) return false;
-    if (reported(console, createSurface(show, console, ShownPhoto, 320, 173, PixelFormat::RGB565))) return false;
-    if (reported(console, createSurface(show, console, IncomingPhoto, 320, 173, PixelFormat::RGB565))) return false;
+    const PictureFile& photo = photoFile(1);  // the two the tour draws are the photos' size
+    if (reported(console, createSurface(show, console, ShownPhoto, photo.width, photo.height, PixelFormat::RGB565)))
+        return false;
+    if (reported(console, createSurface(show, console, IncomingPhoto, photo.width, photo.height, PixelFormat::RGB565)))
+        return false;
     if (reported(console, loadCaptions(show.data, captionTable, show.captions))) return false;
     if (reported(console, loadCredits(show.data, Credits, show.creditLines))) return false;
     showFirstPhoto(show);

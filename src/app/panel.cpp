@@ -1,10 +1,11 @@
 #include "app/panel.h"
 
 #include "render/pixels.h"
+#include "state/show.h"
 #include "windows/screen_places.h"
 
 void drawPanelFadeStep(Surface& backBuffer, Surface& panel, int& fadeLevel) {
-    constexpr int PanelWidth = 640, PanelHeight = 26;
+    constexpr int PanelWidth = pictureOf(PanelImage).width, PanelHeight = pictureOf(PanelImage).height;
     if (fadeLevel >= 255) {
         blitKeyed(panel, backBuffer, PanelPlace.x, PanelPlace.y, PanelWidth, PanelHeight, 0);
         return;

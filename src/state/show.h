@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ enum SurfaceId {
     BackBuffer, LogoImage, LoadingImage, ProgressBlockImage, MainPageImage, PanelImage, SmallLogoImage,
     ArrowRImage, ArrowLImage, PhotoImage1, PhotoImage9 = PhotoImage1 + photoCount - 1, ShownPhoto, IncomingPhoto, SurfaceCount
 };
+
+// The picture file a surface is filled from, from logoImage to photoImage 9 (the table's order).
+constexpr const PictureFile& pictureOf(SurfaceId id) { return Pictures[id - LogoImage]; }
+static_assert(std::size(Pictures) == PhotoImage9 - LogoImage + 1);
 
 // A caption as the photo window holds it: its bytes copied, and where it stands.
 struct CaptionBuffer {

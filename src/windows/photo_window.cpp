@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr int PhotoWidth = 320, PhotoHeight = 173;
-constexpr int ArrowWidth = 15, ArrowHeight = 9;
+constexpr int PhotoWidth = photoFile(1).width, PhotoHeight = photoFile(1).height;
+constexpr int ArrowWidth = pictureOf(ArrowRImage).width, ArrowHeight = pictureOf(ArrowRImage).height;
+static_assert(pictureOf(ArrowLImage).width == ArrowWidth && pictureOf(ArrowLImage).height == ArrowHeight);
 constexpr unsigned ArrowKey = 1920;  // pure green in the arrow files
 
 void copyCaption(const Caption& from, CaptionBuffer& to) {
