@@ -60,13 +60,16 @@ build_player() {  # DIR
   emcmake cmake -S "$root/web" -B "$build" -DLANTERN_HOST_BUILD="$host" > "$log" 2>&1 || { cat "$log"; exit 1; }
   local jobs; jobs=$(nproc)
   cmake --build "$build" -j"$(( jobs < 8 ? jobs : 8 ))" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+  # One lantern.js loads either program (the page hands it the program's bytes, so the name in it is not read).
+  sed 's/"lantern-simd\.wasm"/"lantern.wasm"/' "$build/lantern-simd.js" | cmp -s "$build/lantern.js" - ||
+    { echo "build-web: lantern-simd.js differs from lantern.js: the page cannot load both programs" >&2; exit 1; }
   rm -rf "$new"
   mkdir -p "$new/chiptune3"
   cp "$root/web/"{page.js,pacing.js,layout.js,touch.js,reading.js,index.html,lantern-data.js} \
     "$root/web/"{site-page.mjs,site-files.mjs,site-bytes.mjs,site-codec.mjs,lantern-site.mjs,finish-site.mjs} \
     "$root/web/"{single-file.mjs,png.mjs,jpeg.mjs,lantern-zip.mjs} \
     "$root/assets/icon/"lantern{,-32}.png \
-    "$build/lantern.js" "$build/lantern.wasm" "$new/"
+    "$build/lantern.js" "$build/lantern.wasm" "$build/lantern-simd.wasm" "$new/"
   # The captions the show has built in, for the page of a DATA without its own.
   cp "$host/DATA/CAPTIONS.TXT" "$new/captions.txt"
   local player=$root/web/node_modules/chiptune3

@@ -537,9 +537,20 @@ function loadScript(name) {
   });
 }
 
+// The smallest module with a vector instruction (a function returning i8x16.splat of 0): valid only where the
+// browser has WebAssembly's vector instructions.
+const VectorProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0,
+  65, 0, 253, 15, 11]);
+
+// The program built with vector instructions where the browser has them (it draws a photo frame in half the
+// time), else the one without; the one file holds only the latter.
+function programFile() {
+  return !singleFile && WebAssembly.validate(VectorProbe) ? 'lantern-simd.wasm' : 'lantern.wasm';
+}
+
 // Resolves once the program has started up with its data.
 async function loadProgram() {
-  const names = ['lantern.wasm', 'lantern.data'];
+  const names = [programFile(), 'lantern.data'];
   const results = await Promise.allSettled(names.map(fetchCounted));
   const missing = names.filter((_, i) => results[i].status === 'rejected');
   const initialized = new Promise(resolve => { window.Module.onRuntimeInitialized = resolve; });

@@ -4,15 +4,15 @@
 // show. Plain ES module with no file or process access, so a page can use it as well as lantern-site.mjs.
 
 // What the loading bar counts, and the picture a shared link shows.
-export const Counted = ['lantern.wasm', 'lantern.data', 'chiptune3/libopenmpt.worklet.js'];
+export const Counted = ['lantern.wasm', 'lantern-simd.wasm', 'lantern.data', 'chiptune3/libopenmpt.worklet.js'];
 export const PreviewImage = 'preview.png';
 export const StartImage = 'start.jpg';
 export const StartQuality = 70;  // a fifth of the first frame's PNG: with the page's own files, 46 kB
 export const DefaultTitle = "lANtERn'99 iNViTAtiOn";
 // The prebuilt player's files a site holds as they are.
 export const PlayerFiles = ['page.js', 'pacing.js', 'layout.js', 'touch.js', 'reading.js', 'lantern.js',
-  'lantern.wasm', 'lantern-data.js', 'chiptune3/chiptune3.js', 'chiptune3/chiptune3.worklet.js',
-  'chiptune3/libopenmpt.worklet.js'];
+  'lantern.wasm', 'lantern-simd.wasm', 'lantern-data.js', 'chiptune3/chiptune3.js',
+  'chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js'];
 
 // lantern.data: a 4-byte little-endian length, that many bytes of a UTF-8 JSON list of [path, size] pairs, then
 // the files' bytes one after another in that order. lantern-data.js lays them out for the show before it starts.

@@ -32,13 +32,13 @@ end=$(date +%s.%N)
 [ ! -e called ] || fail "$(cat called)"
 [ ! -s err ] || fail "lantern-site warned: $(cat err)"
 grep -q "^site in $work/site: [0-9]* bytes$" out || fail "no summary line: $(cat out)"
-for f in index.html page.js pacing.js layout.js touch.js reading.js lantern.js lantern.wasm lantern-data.js \
-         lantern.data preview.png start.jpg chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js \
+for f in index.html page.js pacing.js layout.js touch.js reading.js lantern.js lantern.wasm lantern-simd.wasm \
+         lantern-data.js lantern.data preview.png start.jpg chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js \
          chiptune3/libopenmpt.worklet.js icon.png icon-32.png manifest.webmanifest service-worker.js _headers .htaccess \
          nginx.conf; do
   [ -s "site/$f" ] || fail "the site lacks $f"
 done
-[ "$(find site -type f ! -name "*.br" ! -name "*.gz" | wc -l)" = 22 ] ||
+[ "$(find site -type f ! -name "*.br" ! -name "*.gz" | wc -l)" = 23 ] ||
   fail "the site holds other files: $(find site -type f ! -name '*.br' ! -name '*.gz')"
 for f in lantern.wasm lantern.data index.html chiptune3/libopenmpt.worklet.js; do
   [ -s "site/$f.br" ] && [ -s "site/$f.gz" ] || fail "$f is not precompressed"

@@ -323,13 +323,16 @@ test('the show in the browser: start screen, loading, main page, keys, photos, m
     assert.deepEqual(errors, []);
 
     // The site is the page and what it loads, nothing else (beside the project's studio, a page of its own, the
-    // files for a home screen and for hosts, and the precompressed copies).
+    // files for a home screen and for hosts, the precompressed copies, and the program for a browser without
+    // vector instructions).
+    assert.deepEqual(await programsLoaded(page), ['lantern-simd.wasm'], 'the program with vector instructions');
     const files = readdirSync(site, { recursive: true, withFileTypes: true }).filter(entry => entry.isFile())
       .map(entry => `/${relative(site, join(entry.parentPath ?? entry.path, entry.name))}`)
       .filter(file => !['/studio.html', '/studio-sw.js'].includes(file) && !file.startsWith('/studio/'))
       .filter(file => !SiteFiles.includes(file.slice(1)) && !/\.(br|gz)$/.test(file));
     const preview = `/${await page.getAttribute('meta[property="og:image"]', 'content')}`;
-    assert.deepEqual(files.filter(file => ![ '/index.html', preview ].includes(file) && !requested.includes(file)), []);
+    assert.deepEqual(files.filter(file => !['/index.html', preview, '/lantern.wasm'].includes(file) &&
+      !requested.includes(file)), []);
     assert.ok(files.includes(preview), `the link preview ${preview} is in the site`);
   } finally {
     await close();
@@ -557,6 +560,24 @@ test('a click on the panel\'s F3 label in the picture opens the photo tour', asy
     await framesPass(page, { count: 2 * Settle });
     const photo = await snapshot(page, Photo);
     assert.ok(photo.rgb.equals(crop(captured(FirstPhotoFrame), Photo)), 'photo 1 of the tour');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// The programs the page itself fetched (the service worker fetches every file of the site for later).
+const programsLoaded = page => page.evaluate(() => performance.getEntriesByType('resource')
+  .map(entry => new URL(entry.name).pathname.slice(1)).filter(name => name.endsWith('.wasm')));
+
+test('a browser without WebAssembly\'s vector instructions: the program without them, the same frames', async () => {
+  const { page, errors, close } = await openSite(site, { setup: () => { WebAssembly.validate = () => false; } });
+  try {
+    await page.waitForSelector('#prompt:not([hidden])');
+    await page.keyboard.press('Space');
+    await framesPass(page, { at: MainPageFrame });
+    assert.ok((await snapshot(page)).rgb.equals(captured(MainPageFrame).rgb), 'the main page');
+    assert.deepEqual(await programsLoaded(page), ['lantern.wasm']);
     assert.deepEqual(errors, []);
   } finally {
     await close();
