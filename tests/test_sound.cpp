@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
@@ -179,6 +180,40 @@ TEST_F(SoundKit, RunsSilentlyWithoutADevice) {
         freeModule(module);
         closeSoundKit();
     }
+}
+
+// SDL's search for a device is left out only where nothing it could reach is there.
+TEST(SoundOffered, TriesWhereverACardAServerOrAConfigurationMayBe) {
+    fs::path root = fs::temp_directory_path() / ("lantern-offered-" + std::to_string(getpid()));
+    struct Case {
+        const char* name; const char* variable; const char* path;  // set to "1", or made below the root
+    };
+    const Case cases[] = {
+        {"nothing there", nullptr, nullptr},
+        {"a driver named", "SDL_AUDIODRIVER", nullptr},
+        {"a sound server named", "PULSE_SERVER", nullptr},
+        {"a PipeWire server named", "PIPEWIRE_REMOTE", nullptr},
+        {"an ALSA configuration named", "ALSA_CONFIG_PATH", nullptr},
+        {"a sound card", nullptr, "dev/snd/controlC0"},
+        {"the system's ALSA configuration", nullptr, "etc/asound.conf"},
+        {"the user's ALSA configuration", nullptr, "home/.asoundrc"},
+        {"the user's ALSA configuration, XDG", nullptr, "config/alsa/asoundrc"},
+        {"a PulseAudio socket", nullptr, "run/user/pulse/native"},
+        {"a PipeWire socket", nullptr, "run/user/pipewire-0"},
+    };
+    ScopedEnv home("HOME", (root / "home").c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", (root / "config").c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "run/user").c_str());
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        std::deque<ScopedEnv> unset;  // each put back at the end of the case
+        for (const char* v : {"SDL_AUDIODRIVER", "PULSE_SERVER", "PIPEWIRE_REMOTE", "AUDIODEVICE", "ALSA_CONFIG_PATH"})
+            unset.emplace_back(v, c.variable != nullptr && std::string(v) == c.variable ? "1" : nullptr);
+        if (c.path != nullptr) writeBytes(root / c.path, {});
+        EXPECT_EQ(soundOffered(root.string()), c.variable != nullptr || c.path != nullptr) << c.name;
+    }
+    fs::remove_all(root);
 }
 
 TEST_F(SoundKit, ToleratesEmptyHandlesAndAnyOrder) {

@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "sound/soundkit.h"
 
@@ -78,9 +81,9 @@ bool opened() {
     return device != 0;
 }
 
-bool start() {
-    return true;  // whether a device is there is known once it has been tried, beside the show
-}
+// Whether a device can be there is told from the environment; whether it opens is known once it has been
+// tried, beside the show.
+bool start() { return soundOffered(""); }
 
 bool open(FillFrames fill) {
     opened();
@@ -114,6 +117,41 @@ void close() {
     releaseAlsa();
 }
 
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The files of a user's own ALSA configuration, which may name any device.
+bool userAlsaConfiguration() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0' && exists(std::string(home) + "/.asoundrc")) return true;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && *config != '\0') return exists(std::string(config) + "/alsa/asoundrc");
+    return home != nullptr && *home != '\0' && exists(std::string(home) + "/.config/alsa/asoundrc");
+}
+
+// A sound server's socket in the user's runtime folder: PulseAudio's or PipeWire's.
+bool userSoundServer() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return false;
+    return exists(std::string(runtime) + "/pulse/native") || exists(std::string(runtime) + "/pipewire-0");
+}
+
 }  // namespace
+
+bool soundOffered(const std::string& root) {
+    for (const char* variable : {"SDL_AUDIODRIVER", "PULSE_SERVER", "PIPEWIRE_REMOTE", "AUDIODEVICE", "ALSA_CONFIG_PATH"})
+        if (isSet(variable)) return true;
+    for (const char* place : {"/dev/snd", "/dev/dsp", "/etc/asound.conf", "/etc/alsa/conf.d", "/run/pulse/native",
+                              "/tmp/sndio"})
+        if (exists(root + place)) return true;
+    return userAlsaConfiguration() || userSoundServer();
+}
 
 const AudioOutput sdlAudio{start, open, opened, lock, unlock, close};
