@@ -11,8 +11,9 @@
 # playing the show's module through libopenmpt as the show does, from its start as the show plays it.
 # A measurement, not a test: it prints figures and fails only when it cannot measure.
 #
-#   scripts/measure-cpu.sh [BUILD_DIR] [SECONDS]     (default build/, 6 s a state)
+#   scripts/measure-cpu.sh [BUILD_DIR] [SECONDS]     (default build/, 5 rounds of 3 s a state)
 #   SIZES="1920x1080" scripts/measure-cpu.sh          other screen sizes
+#   ROUNDS=9 scripts/measure-cpu.sh                   more rounds
 #
 # Frames and presents are counted from lantern's own trace (LANTERN_TRACE_FRAMES): a "frame N" line for every
 # frame the show presents, a "shown N" line for every time the window is really drawn; the bare window writes a
@@ -22,7 +23,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/measure.bash"
 bin=$(realpath "${1:-$root/build}")
-seconds=${2:-6}
+seconds=${2:-3}
+rounds=${ROUNDS:-5}
 sizes=${SIZES:-640x480 1920x1080}
 need_lantern "$bin"
 need_tools Xvfb xdotool
@@ -42,22 +44,38 @@ count() {  # file what: frame or shown
   grep -ac "^$2 " "$1" || true
 }
 
-# One state, both programs over the same seconds: a row.
+# One state, both programs over the same seconds, in rounds: a row. Each figure is the median over the rounds;
+# "vs bare" is the median of the rounds' own ratios (or differences), with their range after it, so a round that
+# the busy machine spoiled for one program shows as spread rather than moving the figure.
 measure() {  # size state [goal]
-  local c0 f0 p0 b0 g0 c1 f1 p1 b1 g1
-  c0=$(cpu_ns "$lantern_pid") f0=$(count "$work/err" frame) p0=$(count "$work/err" shown)
-  b0=$(cpu_ns "$bare_pid") g0=$(count "$work/bare-err" frame)
-  sleep "$seconds"
-  c1=$(cpu_ns "$lantern_pid") f1=$(count "$work/err" frame) p1=$(count "$work/err" shown)
-  b1=$(cpu_ns "$bare_pid") g1=$(count "$work/bare-err" frame)
-  awk -v size="$1" -v state="$2" -v goal="${3:-}" -v s="$seconds" -v c="$((c1 - c0))" -v f="$((f1 - f0))" \
-    -v p="$((p1 - p0))" -v b="$((b1 - b0))" -v g="$((g1 - g0))" 'BEGIN {
-      ms = c / 1e6 / f
-      base = b / 1e6 / g
-      versus = state ~ /photos/ ? sprintf("%+.2f ms", ms - base) : sprintf("%.2fx", ms / base)
-      printf "%-10s %-12s %12.3f %9.1f %11.1f %9.1f %9.3f   %-9s %s\n", size, state, ms, f / s, p / s, c / 1e7 / s,
-        base, versus, goal
-    }'
+  local round c0 f0 p0 b0 g0 c1 f1 p1 b1 g1
+  : >"$work/rounds"
+  for round in $(seq "$rounds"); do
+    c0=$(cpu_ns "$lantern_pid") f0=$(count "$work/err" frame) p0=$(count "$work/err" shown)
+    b0=$(cpu_ns "$bare_pid") g0=$(count "$work/bare-err" frame)
+    sleep "$seconds"
+    c1=$(cpu_ns "$lantern_pid") f1=$(count "$work/err" frame) p1=$(count "$work/err" shown)
+    b1=$(cpu_ns "$bare_pid") g1=$(count "$work/bare-err" frame)
+    echo "$((c1 - c0)) $((f1 - f0)) $((p1 - p0)) $((b1 - b0)) $((g1 - g0))" >>"$work/rounds"
+  done
+  awk -v size="$1" -v state="$2" -v goal="${3:-}" -v s="$seconds" '
+    function median(v, n,   i, j, t) {
+      for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    {
+      ms[NR] = $1 / 1e6 / $2; fps[NR] = $2 / s; pps[NR] = $3 / s; core[NR] = $1 / 1e7 / s; base[NR] = $4 / 1e6 / $5
+      vs[NR] = state ~ /photos/ ? ms[NR] - base[NR] : ms[NR] / base[NR]
+      low = NR == 1 || vs[NR] < low ? vs[NR] : low
+      high = NR == 1 || vs[NR] > high ? vs[NR] : high
+    }
+    END {
+      n = NR
+      m = median(vs, n)
+      f = state ~ /photos/ ? "%+.2f ms (%+.2f to %+.2f)" : "%.2fx (%.2f-%.2f)"
+      printf "%-10s %-12s %12.3f %9.1f %11.1f %9.1f %9.3f   %-26s %s\n", size, state, median(ms, n), median(fps, n),
+        median(pps, n), median(core, n), median(base, n), sprintf(f, m, low, high), goal
+    }' "$work/rounds"
 }
 
 tap() {
@@ -115,6 +133,7 @@ run_size() {  # WxH
   stop_xvfb
 }
 
-printf "%-10s %-12s %12s %9s %11s %9s %9s   %-9s %s\n" size state "CPU ms/frame" frames/s presents/s "% of core" \
+echo "median of $rounds rounds of $seconds s a state, the range of the rounds' own ratios in brackets"
+printf "%-10s %-12s %12s %9s %11s %9s %9s   %-26s %s\n" size state "CPU ms/frame" frames/s presents/s "% of core" \
   bare "vs bare" goal
 for size in $sizes; do run_size "$size"; done

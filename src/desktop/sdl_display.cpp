@@ -24,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto FramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 // With vsync on, sleep only this close to the retrace so that the present catches the real one.
 constexpr auto VsyncMargin = std::chrono::milliseconds(4);
+// The longest that SDL's events go unread while nothing comes from the X server.
+constexpr auto PumpPeriod = std::chrono::milliseconds(100);
 
 void explainNoDisplay(const char* why) {
     std::fprintf(stderr,
@@ -284,6 +286,14 @@ void SdlDisplay::delay(int milliseconds) {
 }
 
 void SdlDisplay::pumpEvents() {
+    // SDL's pass over its event sources costs more than a look at the X connection: when nothing came and SDL
+    // holds nothing, it is left out, but never for long (from there SDL also keeps the screensaver off).
+    auto now = Clock::now();
+    if (now < nextPump_ && x11NothingCame() && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        keys_.deliver();
+        return;
+    }
+    nextPump_ = now + PumpPeriod;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

@@ -56,6 +56,7 @@ private:
     int height_ = 0;
     int displayIndex_ = 0;
     std::chrono::steady_clock::time_point nextRetrace_{};
+    std::chrono::steady_clock::time_point nextPump_{};  // SDL's events read at the latest then
 };
 
 // First thing in main: SIGTERM, SIGINT and SIGHUP (a closing terminal) end the run the way closing the window

@@ -88,6 +88,7 @@ bool switchX11FullScreen(SDL_Window* window, bool fullScreen, const SDL_Rect& wi
 namespace {
 
 Window watchedWindow = 0;
+Display* watchedDisplay = nullptr;
 bool watchedWindowLost = false;
 XErrorHandler earlierHandler = nullptr;
 
@@ -121,11 +122,13 @@ void watchX11WindowLoss(SDL_Window* window) {
     if (window != known) {
         known = window;
         watchedWindow = 0;
+        watchedDisplay = nullptr;
         watchedWindowLost = false;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
             watchedWindow = info.info.x11.window;
+            watchedDisplay = info.info.x11.display;
             XSetIOErrorHandler(onIoError);
             XSetIOErrorExitHandler(info.info.x11.display, onConnectionLost, nullptr);
         }
@@ -165,6 +168,15 @@ void destroyWindowOnX11(SDL_Window* window) {
     watchX11WindowLoss(nullptr);
 #else
     SDL_DestroyWindow(window);
+#endif
+}
+
+bool x11NothingCame() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (watchedDisplay == nullptr || connectionLost) return false;
+    return XEventsQueued(watchedDisplay, QueuedAfterReading) == 0;
+#else
+    return false;
 #endif
 }
 

@@ -31,5 +31,9 @@ bool x11ConnectionLost();
 // long ago, or never) would never end, and the errors about it would reach Xlib's default handler.
 void destroyWindowOnX11(SDL_Window* window);
 
+// True when the watched window is an X11 one and nothing has come from its server: the connection is read here,
+// into Xlib's queue, where SDL's own reading finds what came. False elsewhere and once the connection is lost.
+bool x11NothingCame();
+
 // Whether the X server (DISPLAY) offers direct rendering through a graphics card (DRI2 or DRI3).
 bool x11OffersDirectRendering();
