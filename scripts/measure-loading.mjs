@@ -18,7 +18,7 @@ const Networks = [
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 const server = await serve(site);
 try {
-  console.log('network    first picture   start prompt   bytes');
+  console.log('network    first picture   start picture   start prompt   bytes');
   for (const { name, latency, down, up } of Networks) {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
       hasTouch: true, isMobile: true });
@@ -42,8 +42,14 @@ try {
     }));
     await page.waitForSelector('#prompt:not([hidden])', { timeout: 300000 });
     const prompt = await page.evaluate(() => performance.now());
-    console.log(`${name.padEnd(10)} ${`${(firstPaint / 1000).toFixed(2)} s`.padStart(13)}   ${
-      `${(prompt / 1000).toFixed(2)} s`.padStart(12)}   ${(bytes / 1000).toFixed(0)} kB`);
+    // The page's own copy of the start picture, its largest paint.
+    const picture = await page.evaluate(() => new Promise(done => new PerformanceObserver(list => {
+      const entry = list.getEntries().find(e => e.element?.id === 'start-picture');
+      done(entry ? entry.startTime : NaN);
+    }).observe({ type: 'largest-contentful-paint', buffered: true })));
+    const seconds = (ms, width) => `${(ms / 1000).toFixed(2)} s`.padStart(width);
+    console.log(`${name.padEnd(10)} ${seconds(firstPaint, 13)}   ${seconds(picture, 13)}   ${seconds(prompt, 12)}   ${
+      (bytes / 1000).toFixed(0)} kB`);
     await context.close();
   }
 } finally {
