@@ -14,12 +14,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 allowed="closeRequested pendingPath pendingUsed standardOutputWriteFailed allocationsUntilFailure"
 
 # writable FILE: the writable objects of an object file or archive, by their last name, one a line. Constant
-# tables the loader relocates (.data.rel.ro) are read-only once loaded; the unwinder's DW.ref words are the
-# compiler's.
+# tables the loader relocates (.data.rel.ro) are read-only once loaded; the unwinder's DW.ref words and
+# AddressSanitizer's marks of each global (__odr_asan.NAME) are the compiler's.
 writable() {
   objdump -t "$1" |
     sed -nE 's/^[0-9a-f]+ +[lgwu!] +[^.]* (\.(data|bss|tdata|tbss)[^ ]*)[[:space:]]+[0-9a-f]+ +(.*)$/\1 \3/p' |
-    grep -v '^\.data\.rel\.ro' | awk '{ print $2 }' | grep -v -e '^DW\.ref\.' -e '^\.' | grep -v '^_ZGV' | c++filt |
+    grep -v '^\.data\.rel\.ro' | awk '{ print $2 }' | grep -v -e '^DW\.ref\.' -e '^__odr_asan\.' -e '^\.' | grep -v '^_ZGV' | c++filt |
     sed -E 's/.*:://' | sort -u
 }
 
