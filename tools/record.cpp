@@ -52,6 +52,7 @@ const char OwnOptions[] =
     "  --poster FILE    the main page as PNG, at the film frame's size\n"
     "  --wav FILE       the sound track alone, 16-bit stereo WAV at 48 kHz\n"
     "  --x264 OPTIONS   the MP4's encoder options over the chosen ones, e.g. preset=ultrafast,crf=20\n"
+    "  --av1 OPTIONS    the WebM's encoder options over the chosen ones, e.g. cpu-used=4,crf=20\n"
     "Without DATA/MUSIC the sound track is silent. Ctrl+C, SIGTERM or SIGHUP stops and writes nothing; a file\n"
     "is replaced only when the new one is complete, keeping the old one's permissions. Prints what the\n"
     "invitation prints. A failure exits 1, a usage error 2.\n";

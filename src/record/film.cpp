@@ -33,6 +33,7 @@ constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSec
 struct FilmWriter::Parts {
     FilmSettings settings;
     AVFormatContext* format = nullptr;
+    const AVCodec* videoCodec = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
     AVStream* videoStream = nullptr;
@@ -87,11 +88,8 @@ struct FilmWriter::Parts {
         }
     }
 
-    bool openVideo() {
-        const char* name = pictureEncoderName(settings.format);
-        const AVCodec* codec = avcodec_find_encoder_by_name(name);
-        if (codec == nullptr) return fail(std::string("this FFmpeg has no ") + name + " encoder");
-        video = avcodec_alloc_context3(codec);
+    bool startPictureEncoder() {
+        video = avcodec_alloc_context3(videoCodec);
         if (video == nullptr) return fail("out of memory");
         video->width = settings.frame.width;
         video->height = settings.frame.height;
@@ -103,7 +101,27 @@ struct FilmWriter::Parts {
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         std::string reason;
         if (!configurePictureEncoder(video, settings, reason)) return fail(reason);
-        if (!startEncoder(video, codec, reason)) return fail("cannot start the picture encoder: " + reason);
+        return startEncoder(video, videoCodec, reason) || fail("cannot start the picture encoder: " + reason);
+    }
+
+    // libaom follows a keyframe it is asked for with a second of its own and gives the one asked for a lower
+    // quality; the first frame of a fresh encoder is a keyframe of its own, at the quality of the rest. So the
+    // WebM's keyframes after the first start the encoder anew, with the same settings and sequence header.
+    bool restartPictureEncoder() {
+        if (!encode(video, videoStream, nullptr)) return false;
+        const NalBytes header(video->extradata, video->extradata + video->extradata_size);
+        avcodec_free_context(&video);
+        if (!startPictureEncoder()) return false;
+        const bool same = video->extradata_size == static_cast<int>(header.size()) &&
+                          std::equal(header.begin(), header.end(), video->extradata);
+        return same || fail("the AV1 encoder started anew gave another sequence header");
+    }
+
+    bool openVideo() {
+        const char* name = pictureEncoderName(settings.format);
+        videoCodec = avcodec_find_encoder_by_name(name);
+        if (videoCodec == nullptr) return fail(std::string("this FFmpeg has no ") + name + " encoder");
+        if (!startPictureEncoder()) return false;
         videoStream = avformat_new_stream(format, nullptr);
         if (videoStream == nullptr) return fail("out of memory");
         videoStream->time_base = video->time_base;
@@ -344,7 +362,9 @@ bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
             if (!p.check(av_frame_make_writable(p.picture), "picture")) return false;
             p.converter->convert(picture, p.picture);
         }
-        p.picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        const bool av1 = p.settings.format == FilmFormat::WebM;
+        if (key && av1 && !first && !p.restartPictureEncoder()) return false;
+        p.picture->pict_type = key && !av1 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         if (key) p.lastKeyframe = p.frames, p.changedSinceKeyframe = 0;
         if (!same) ++p.changedSinceKeyframe;
         if (p.repeating) p.sent.push_back({p.frames, 0});

@@ -28,8 +28,9 @@ constexpr int H264Quantiser = 16;
 constexpr const char* H264Parameters = "no-deblock=1:ipratio=1.2:bframes=0:ref=1:weightp=0";
 // AV1 through libaom, chosen by measurement (see the README): smaller than H.264 with a higher mean PSNR, where
 // VP9 needed twice H.264's bytes for its worst frame. No look-ahead: every frame as it comes and none hidden, each
-// kept in a slot, so repeats can show the frame before. Its frames do not depend on its thread count.
-constexpr int Av1Speed = 6, Av1Quality = 14, Av1Threads = 8;
+// kept in a slot, so repeats can show the frame before. Its frames do not depend on its thread count. The film
+// asks for no keyframe: it starts the encoder anew, whose first frame is one.
+constexpr int Av1Speed = 6, Av1Quality = 16, Av1Threads = 8;
 constexpr const char* Av1Usage = "good";
 constexpr const char* Av1Parameters = "tune-content=screen";
 
@@ -93,7 +94,7 @@ struct PictureSetup {
                    setPrivate("x264-params", H264Parameters) && setPrivate("forced-idr", 1);
         case FilmFormat::WebM:
             video->pix_fmt = full ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-            video->gop_size = 1 << 24;  // keyframes only where the film asks
+            video->gop_size = 1 << 24;  // keyframes only where the film starts the encoder
             tagColours();
             video->thread_count = Av1Threads;
             return setPrivate("usage", Av1Usage) && setPrivate("cpu-used", Av1Speed) && setPrivate("crf", Av1Quality) &&
