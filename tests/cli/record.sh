@@ -14,7 +14,7 @@ pause=18                         # the 300 ms pause after the last loading pictu
 card=120                         # the closing card of the credits, 2 s
 film_frames=$((239 + pause + card))
 music_frame=$((32 + pause))      # 0-based film frame: the first picture of the main loop
-./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" --webm "$work/film.webm" \
+./lantern-record --keys "$keys" --out "$work/film.mp4" --wav "$work/sound.wav" \
   --preview "$work/preview.webp" --poster "$work/poster.png" >"$work/out" 2>"$work/err"
 [ ! -s "$work/err" ] || fail "a recording wrote to standard error, which is no terminal: $(head -c 200 "$work/err")"
 [ "$(grep -c . "$work/out")" -eq 3 ] || fail "the invitation's credits should be printed once: $(cat "$work/out")"
@@ -43,15 +43,24 @@ done
 errors=$(ffmpeg -v error -i "$work/film.mp4" -f null - 2>&1)
 [ -z "$errors" ] || fail "the film does not decode cleanly: $(echo "$errors" | head -3)"
 
-# The WebM has every frame too, each repeat decoded as an exact copy (the picture changes as often as the
-# show's does), and its picture and sound start together; the chapters start where the windows and photos change.
+# The WebM (at scale 1, where the encoder takes a quarter of the time) of photos whose arrows blink, 2 s of changed
+# pictures and a keyframe after the first: it has every frame, each repeat decoded as an exact copy (the picture
+# changes as often as the show's does), one keyframe where one is due and not another of the encoder's after it;
+# its picture and sound start together.
+webm_keys="F3@40,Right@90,Right@140,Right@190,Esc@240"
+./lantern-record --keys "$webm_keys" --scale 1 --webm "$work/film.webm" >/dev/null
+./lantern-capture --keys "$webm_keys" --out "$work/changes" >/dev/null
 [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm" | paste -sd' ')" = "av1 opus" ] ||
   fail "WebM streams: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm")"
 ffmpeg -v error -i "$work/film.webm" -map 0:v -f framemd5 - | grep -v '^#' | awk -F', ' '{ print $NF }' >"$work/webm.md5"
 [ "$(wc -l <"$work/webm.md5")" -eq $film_frames ] || fail "$(wc -l <"$work/webm.md5") frames in the WebM, want $film_frames"
-show_changes=$(./lantern-capture --keys "$keys" --out "$work/changes" >/dev/null && awk -F'\t' 'NR > 1 && $2 != last { n++; last = $2 } END { print n + 1 }' "$work/changes/frames.tsv")
+show_changes=$(awk -F'\t' 'NR > 1 && $2 != last { n++; last = $2 } END { print n + 1 }' "$work/changes/frames.tsv")
 webm_changes=$(uniq "$work/webm.md5" | wc -l)
 [ "$webm_changes" -eq "$show_changes" ] || fail "the WebM's picture changes $webm_changes times, the show's with its card $show_changes"
+keyframes=$(ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 "$work/film.webm" |
+  awk -F, '$2 ~ /K/ { printf "%s%d", n++ ? " " : "", $1 * 60 / 1000 + 0.5 }')
+[ "${keyframes% *}" = 0 ] && [ "${keyframes#* }" -gt 150 ] && [ "${keyframes#* }" -lt 239 ] ||
+  fail "the WebM's keyframes are film frames $keyframes, want 0 and one after 2 s of changes"
 [ "$(ffprobe -v error -select_streams v -show_entries stream=start_time -of csv=p=0 "$work/film.webm")" = 0.000000 ] ||
   fail "the WebM's picture does not start at 0"
 opus=$(ffprobe -v error -select_streams a -show_entries packet=size -of csv=p=0 "$work/film.webm" |
@@ -123,11 +132,11 @@ assert loudest(end - card // 8, end) < before / 4 and loudest(end - 8, end) < 20
 PY
 
 # The same script gives the same files, byte for byte, on one core as on all of them (no encoder's frames
-# depend on the cores), and the same sound (no dither).
+# depend on the cores), and the same sound (no dither). At scale 1, where the encoders take a quarter of the time.
 for run in all one; do
   on=()
   [ $run = all ] || on=(taskset -c 0)
-  "${on[@]}" ./lantern-record --keys "Esc@40" --out "$work/$run.mp4" --webm "$work/$run.webm" --preview "$work/$run.webp" \
+  "${on[@]}" ./lantern-record --keys "Esc@40" --scale 1 --out "$work/$run.mp4" --webm "$work/$run.webm" --preview "$work/$run.webp" \
     --poster "$work/$run.png" --wav "$work/$run.wav" >/dev/null
 done
 for kind in mp4 webm webp png wav; do
@@ -201,8 +210,9 @@ border=$(convert "$work/wide.png" -crop 320x1080+0+0 +repage -format '%[fx:maxim
 awk -v b="$border" 'BEGIN { exit !(b < 0.05) }' || fail "the border beside the picture is not black ($border)"
 
 # The tour's sound at -14 LUFS with its true peak at most -1 dBTP, in the film and in the WAV. The whole tour:
-# the loudness is the whole track's, and a part of it may need another gain.
-./lantern-record --tour --out "$work/tour.mp4" --wav "$work/tour.wav" >/dev/null
+# the loudness is the whole track's, and a part of it may need another gain. At scale 1: the picture here is only
+# decoded.
+./lantern-record --tour --scale 1 --out "$work/tour.mp4" --wav "$work/tour.wav" >/dev/null
 errors=$(ffmpeg -v error -i "$work/tour.mp4" -an -f null - 2>&1)
 [ -z "$errors" ] || fail "the tour does not decode cleanly: $(echo "$errors" | head -3)"
 for f in tour.mp4 tour.wav; do
