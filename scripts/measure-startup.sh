@@ -6,7 +6,7 @@
 # presented, the first Esc read), in milliseconds after the exec. Two seconds in, the resident memory and the
 # threads are read, and Esc is pressed: from the program reading it to the process gone is the exit time. Both
 # run as on a machine where no sound device opens (SDL's own choice of audio driver).
-# The script prints the median of each, and lantern's figures as multiples of the minimal program's beside the
+# The script prints the median of each and its range over the runs, and lantern's figures as multiples of the minimal program's beside the
 # goal for each. A measurement, not a test.
 #
 #   scripts/measure-startup.sh [BUILD_DIR] [RUNS]     (default build/, 7 runs)
@@ -163,18 +163,22 @@ for run in $(seq "$runs"); do
   start minimal "$run"
 done
 
-median() {  # name what
+# The median of one figure over the runs, and its least and greatest: "MEDIAN MIN MAX".
+spread() {  # name what
   { grep -h "^mark $2 " "$work/$1"-* || true; } | awk '{ print $3 }' | sort -n |
-    awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'
+    awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
 
-echo "exec to ... at $size (median of $runs runs, ms)"
-printf "  %-18s %9s %9s %9s %7s\n" "" lantern minimal ratio goal
+echo "exec to ... at $size (median of $runs runs taking turns, ms; the runs' range in brackets)"
+printf "  %-18s %9s %9s %9s %7s   %-15s %s\n" "" lantern minimal ratio goal "lantern range" "minimal range"
 row() {  # label what [goal]
   local a b
-  a=$(median lantern "$2") b=$(median minimal "$2")
-  awk -v l="$1" -v a="$a" -v b="$b" -v g="${3:-}" \
-    'BEGIN { printf "  %-18s %9s %9s %9s %7s\n", l, a, b, (a != "" && b > 0) ? sprintf("%.2fx", a / b) : "", g }'
+  a=$(spread lantern "$2") b=$(spread minimal "$2")
+  awk -v l="$1" -v a="$a" -v b="$b" -v g="${3:-}" 'BEGIN {
+      na = split(a, x, " "); nb = split(b, y, " ")
+      printf "  %-18s %9s %9s %9s %7s   %-15s %s\n", l, x[1], y[1], (na && nb && y[1] > 0) ? sprintf("%.2fx", x[1] / y[1]) : "",
+        g, na ? "(" x[2] "-" x[3] ")" : "", nb ? "(" y[2] "-" y[3] ")" : ""
+    }'
 }
 for what in video-started window-made renderer-made window-shown; do row "$what" "$what"; done
 row first-picture first-picture 1.20x
