@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include "display/picture_fit.h"
 #include "desktop/window_surface.h"
@@ -25,7 +27,15 @@ constexpr auto FramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 // With vsync on, sleep only this close to the retrace so that the present catches the real one.
 constexpr auto VsyncMargin = std::chrono::milliseconds(4);
 // The longest that SDL's events go unread while nothing comes from the X server.
-constexpr auto PumpPeriod = std::chrono::milliseconds(100);
+constexpr auto PumpPeriod = std::chrono::milliseconds(250);
+
+// Sleeps to a point of the steady clock (CLOCK_MONOTONIC) in one call, with no reading of the clock before it.
+void sleepUntil(Clock::time_point when) {
+    auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    timespec at{static_cast<time_t>(since / 1'000'000'000), static_cast<long>(since % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
 
 void explainNoDisplay(const char* why) {
     std::fprintf(stderr,
@@ -234,6 +244,7 @@ bool SdlDisplay::createWindow(Drawing drawing) {
 // Full screen, or an ordinary window holding the picture at the largest whole scale the desktop has room for.
 // Window, renderer and texture stay, so the show goes on through the switch.
 void SdlDisplay::toggleFullScreen() {
+    settled_ = false;
     fullScreen_ = !fullScreen_;
     int now = SDL_GetWindowDisplayIndex(window_);  // the window may have been moved to another display
     if (now >= 0) displayIndex_ = now;
@@ -259,6 +270,7 @@ void SdlDisplay::toggleFullScreen() {
 }
 
 void SdlDisplay::setTitle(const char* title) {
+    settled_ = false;
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title);
 }
 
@@ -267,9 +279,10 @@ void SdlDisplay::setTitle(const char* title) {
 void SdlDisplay::waitForRetrace() {
     auto now = Clock::now();
     if (now > nextRetrace_ + FramePeriod) nextRetrace_ = now;  // fell behind: start a fresh schedule
-    std::this_thread::sleep_until(vsync_ ? nextRetrace_ - VsyncMargin : nextRetrace_);
+    auto wake = vsync_ ? nextRetrace_ - VsyncMargin : nextRetrace_;
+    sleepUntil(wake);
     nextRetrace_ += FramePeriod;
-    pumpEvents();  // after the sleep, so the next frame reads the freshest keys
+    pumpEvents(std::max(now, wake));  // after the sleep, so the next frame reads the freshest keys
 }
 
 // Keys keep coming through the pause, a delivery every frame period and one at its end, so a key pressed in it
@@ -277,22 +290,25 @@ void SdlDisplay::waitForRetrace() {
 void SdlDisplay::delay(int milliseconds) {
     auto end = Clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
     for (;;) {
-        pumpEvents();
         auto now = Clock::now();
+        pumpEvents(now);
         if (now >= end) return;
         if (repaint_ && shown_) draw();  // a switch or a resize during the pause shows the last picture again
         std::this_thread::sleep_until(std::min(end, now + FramePeriod));
     }
 }
 
-void SdlDisplay::pumpEvents() {
+void SdlDisplay::pumpEvents(Clock::time_point now) {
     // SDL's pass over its event sources costs more than a look at the X connection: when nothing came and SDL
-    // holds nothing, it is left out, but never for long (from there SDL also keeps the screensaver off).
-    auto now = Clock::now();
-    if (now < nextPump_ && x11NothingCame() && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    // holds nothing, it is left out, but never for long (from there SDL also keeps the screensaver off). Once
+    // Xlib is known to hold nothing unread, and nothing has talked to the server since, the socket tells.
+    if (now < nextPump_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+        (settled_ ? x11SocketEmpty() : x11NothingCame())) {
+        settled_ = true;
         keys_.deliver();
         return;
     }
+    settled_ = false;
     nextPump_ = now + PumpPeriod;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -348,6 +364,7 @@ void SdlDisplay::show(const Rgb565* pixels, int width, int height, const Drawing
 
 // The picture at its place for the window's present size, black around it.
 void SdlDisplay::draw() {
+    settled_ = false;  // the present waits for the X server, and Xlib may read events meanwhile
     if (traceFrames_) std::fprintf(stderr, "shown %d\n", ++draws_);
     if (surface_.ready()) {
         surface_.draw(repaint_);  // around the picture only when the window changed

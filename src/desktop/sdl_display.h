@@ -29,7 +29,7 @@ public:
 
 private:
     void show(const Rgb565* pixels, int width, int height, const DrawingRecord* record);
-    void pumpEvents();
+    void pumpEvents(std::chrono::steady_clock::time_point now);
     void toggleFullScreen();
     void draw();
     int chosenDisplay();
@@ -57,6 +57,7 @@ private:
     int displayIndex_ = 0;
     std::chrono::steady_clock::time_point nextRetrace_{};
     std::chrono::steady_clock::time_point nextPump_{};  // SDL's events read at the latest then
+    bool settled_ = false;  // nothing of the X connection unread since the last look, not even by Xlib
 };
 
 // First thing in main: SIGTERM, SIGINT and SIGHUP (a closing terminal) end the run the way closing the window

@@ -8,6 +8,9 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #endif
 
 bool askX11FullScreenBeforeMap(SDL_Window* window) {
@@ -175,6 +178,16 @@ bool x11NothingCame() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (watchedDisplay == nullptr || connectionLost) return false;
     return XEventsQueued(watchedDisplay, QueuedAfterReading) == 0;
+#else
+    return false;
+#endif
+}
+
+bool x11SocketEmpty() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (watchedDisplay == nullptr || connectionLost) return false;
+    char byte = 0;
+    return recv(ConnectionNumber(watchedDisplay), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
 #else
     return false;
 #endif

@@ -35,5 +35,9 @@ void destroyWindowOnX11(SDL_Window* window);
 // into Xlib's queue, where SDL's own reading finds what came. False elsewhere and once the connection is lost.
 bool x11NothingCame();
 
+// True when nothing waits on the watched X11 window's connection, told from its socket alone, so what Xlib may
+// have read already must have been looked for since (x11NothingCame). False where the window is not an X11 one.
+bool x11SocketEmpty();
+
 // Whether the X server (DISPLAY) offers direct rendering through a graphics card (DRI2 or DRI3).
 bool x11OffersDirectRendering();
