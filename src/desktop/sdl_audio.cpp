@@ -2,12 +2,12 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "desktop/environment.h"
 #include "sound/soundkit.h"
 
 namespace {
@@ -115,16 +115,6 @@ void close() {
     if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted = false;
     releaseAlsa();
-}
-
-bool isSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 // The files of a user's own ALSA configuration, which may name any device.

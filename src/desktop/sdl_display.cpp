@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include <sys/stat.h>
 #include <time.h>
 
 #include "display/picture_fit.h"
+#include "desktop/environment.h"
 #include "desktop/window_surface.h"
 #include "desktop/x11_window.h"
 #include "input/key_events.h"
@@ -57,16 +57,6 @@ bool showsPictureAgain(Uint8 windowEvent) {
     default:
         return false;
     }
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool isSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
 }
 
 // Whether the environment offers what a video driver connects to. Left to itself SDL tries every driver in
