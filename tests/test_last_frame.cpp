@@ -43,3 +43,29 @@ TEST(LastFrame, TellsTheChangedRowsAndKeepsTheWholeFrame) {
     EXPECT_FALSE(last.replace(frame.data(), w, h, &drawn)) << "drawn alike";
     EXPECT_EQ(last.changedRows(), RowSpan{});
 }
+
+// Frames filled from the same picture differ only where either's drawings touched, so only there is looked at
+// (the columns reported, the rows found among them); frames filled from different pictures are compared whole.
+TEST(LastFrame, FramesFilledAlikeAreComparedWhereEitherWasDrawn) {
+    const int w = 8, h = 6;
+    std::vector<Rgb565> frame(w * h, 0x1234);
+    DrawingRecord before, after, otherFill;
+    before.restart(7);
+    before.touch({1, 1, 3, 2});
+    after.restart(7);
+    after.add({1});
+    after.touch({2, 3, 5, 4});
+    otherFill.restart(8);
+    otherFill.add({1});
+    LastFrame last;
+    ASSERT_TRUE(last.replace(frame.data(), w, h, &before));
+    frame[3 * w + 4] = 0;
+    ASSERT_TRUE(last.replace(frame.data(), w, h, &after));
+    EXPECT_EQ(last.changedRows(), (RowSpan{3, 4}));
+    EXPECT_EQ(last.changedColumns(), (RowSpan{1, 5}));
+    frame[5 * w + 7] = 0;  // off both rectangles: the other fill's frame
+    ASSERT_TRUE(last.replace(frame.data(), w, h, &otherFill));
+    EXPECT_EQ(last.changedRows(), (RowSpan{5, 6}));
+    EXPECT_EQ(last.changedColumns(), (RowSpan{0, w}));
+    EXPECT_EQ(std::vector<Rgb565>(last.pixels(), last.pixels() + w * h), frame);
+}

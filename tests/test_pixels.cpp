@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/panel.h"
@@ -10,6 +12,11 @@
 #include "headless/headless.h"
 #include "render/font.h"
 #include "render/pixels.h"
+
+// Found by gtest beside Area.
+void PrintTo(const Area& a, std::ostream* out) {
+    *out << "[" << a.left << "," << a.right << ") x [" << a.top << "," << a.bottom << ")";
+}
 
 namespace {
 
@@ -269,6 +276,80 @@ TEST_F(PixelPrimitives, AFrameDrawnAgainEndsAsDrawnAfresh) {
         afresh.present();
         for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(again.pixels()[i], afresh.pixels()[i]) << change << " at " << i;
         EXPECT_EQ(read[0], read[1]) << change;
+    }
+}
+
+// The record's rectangle of every kind of drawing, over every edge and off the surface, against the pixels it
+// changed on a page of one colour: it holds every change, and is no larger than the change of a drawing that paints
+// its whole rectangle. A blended drawing touches what its plain sibling does; a shadowed text, its two passes.
+TEST_F(PixelPrimitives, TheRecordBoundsWhatEachDrawingChanges) {
+    constexpr int W = 24, H = 16;
+    constexpr Rgb565 Page = 0x7777, Ink = 0x001F, Paper = 0x07E0;
+    const char* text = "Ab\ncd";
+    Surface page, photo, frame;
+    make(page, W, H, Page);
+    makePattern(photo, 6, 5);
+    enum Kind {
+        Pixel, BlendedPixel, KeyedBlit, AlphaBlit, KeyedAlphaBlit, PartCopy, Glyph, BlendedGlyph, Text, BlendedText,
+        ShadowedText, BlendedShadowedText, Kinds
+    };
+    auto draw = [&](Kind kind, int x, int y) {
+        switch (kind) {
+        case Pixel: putPixel(frame, x, y, 0xF800); break;
+        case BlendedPixel: blendPixel(frame, x, y, 0xF800, 128); break;
+        case KeyedBlit: blitKeyed(photo, frame, x, y, 6, 5, 0x0001); break;
+        case AlphaBlit: blitAlpha(photo, frame, x, y, 6, 5, 128); break;
+        case KeyedAlphaBlit: blitKeyedAlpha(photo, frame, x, y, 6, 5, 128, 0x0001); break;
+        case PartCopy: photo.copyTo(frame, x, y); break;
+        case Glyph: drawGlyph(frame, x, y, 'A', Ink, Paper); break;
+        case BlendedGlyph: drawGlyphBlended(frame, x, y, 'A', Ink, Paper, 128); break;
+        case Text: drawText(frame, x, y, text, Ink, Paper); break;
+        case BlendedText: drawTextBlended(frame, x, y, text, Ink, Paper, 128); break;
+        case ShadowedText: drawShadowedText(frame, x, y, text); break;
+        case BlendedShadowedText: drawShadowedTextBlended(frame, x, y, text, 128); break;
+        case Kinds: break;
+        }
+    };
+    // The rectangle the record gives one drawing after a whole fill, and the one around the pixels it changed.
+    auto touchedAndChanged = [&](auto drawing) {
+        make(frame, W, H);
+        page.copyTo(frame, 0, 0);
+        drawing();
+        Area changed;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (at(frame, x, y) != Page) changed = changed.joined({x, y, x + 1, y + 1});
+        EXPECT_TRUE(frame.record().known());
+        return std::pair{frame.record().touched(), changed};
+    };
+    const struct { int x, y; } places[] = {
+        {5, 4}, {-3, 4}, {20, 4}, {5, -5}, {5, 12}, {-4, -6}, {22, 14}, {30, 4}, {5, -20},
+    };
+    for (const auto& place : places) {
+        Area touchedBy[Kinds];
+        for (int k = 0; k < Kinds; ++k) {
+            const auto kind = static_cast<Kind>(k);
+            const auto [touched, changed] = touchedAndChanged([&] { draw(kind, place.x, place.y); });
+            touchedBy[k] = touched;
+            EXPECT_EQ(changed.joined(touched), touched) << "kind " << k << " at " << place.x << "," << place.y;
+            const bool paintsItsRectangle = kind == Pixel || kind == KeyedBlit || kind == PartCopy || kind == Glyph ||
+                                            kind == Text;
+            if (paintsItsRectangle) {
+                EXPECT_EQ(touched, changed) << "kind " << k << " at " << place.x << "," << place.y;
+            }
+        }
+        const std::pair<Kind, Kind> siblings[] = {
+            {BlendedPixel, Pixel}, {AlphaBlit, KeyedBlit},   {KeyedAlphaBlit, KeyedBlit},
+            {BlendedGlyph, Glyph}, {BlendedText, Text}, {BlendedShadowedText, ShadowedText},
+        };
+        for (auto [blended, plain] : siblings)
+            EXPECT_EQ(touchedBy[blended], touchedBy[plain])
+                << "kind " << blended << " at " << place.x << "," << place.y;
+        const Area passes = touchedAndChanged([&] {
+                                drawText(frame, place.x - 2, place.y + 2, text, Ink, Paper);
+                                drawText(frame, place.x, place.y, text, Ink, Paper);
+                            }).first;
+        EXPECT_EQ(touchedBy[ShadowedText], passes) << "at " << place.x << "," << place.y;
     }
 }
 

@@ -44,18 +44,19 @@ void expand(const Rgb565* pixels, size_t from, size_t to, std::uint32_t* rgba) {
 }
 
 // Columns [left, right) of the rows [first, end) whose expanded pixels differ from those in rgba, which is what
-// the canvas holds; rgba is brought up to date on the way. Empty (left == right) when nothing differs.
+// the canvas holds, looked for among the given columns; rgba is brought up to date on the way. Empty
+// (left == right) when nothing differs.
 struct ColumnSpan {
     int left;
     int right;
 };
-ColumnSpan expandChanged(const Rgb565* pixels, int width, RowSpan rows, std::uint32_t* rgba) {
+ColumnSpan expandChanged(const Rgb565* pixels, int width, RowSpan rows, RowSpan columns, std::uint32_t* rgba) {
     const auto& table = rgbaTable();
     ColumnSpan span{width, 0};
     for (int y = rows.first; y < rows.end; ++y) {
         const Rgb565* from = pixels + static_cast<size_t>(y) * width;
         std::uint32_t* to = rgba + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
+        for (int x = columns.first; x < columns.end; ++x) {
             const std::uint32_t word = table[from[x]];
             if (word == to[x]) continue;
             to[x] = word;
@@ -107,8 +108,9 @@ void WebDisplay::presentDrawn(const Rgb565* pixels, int width, int height, const
 }
 
 // A frame equal to the one on the canvas is counted, not drawn again; of a changed one, only the rows from its
-// first to its last change are expanded, and only the rectangle of them from the first changed column to the
-// last is drawn. The first frame of a screen (or one of a new size) is drawn whole.
+// first to its last change are expanded (within the columns its drawings touched, when it and the one before
+// were filled from the same picture), and only the rectangle of them from the first changed column to the last
+// is drawn. The first frame of a screen (or one of a new size) is drawn whole.
 void WebDisplay::show(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
     if (!onCanvas_.replace(pixels, width, height, record)) {
         pageShowUnchanged();
@@ -122,7 +124,7 @@ void WebDisplay::show(const Rgb565* pixels, int width, int height, const Drawing
         pageShow(rgba_.data(), width, height, 0, 0, width, height, 0);
         return;
     }
-    const ColumnSpan columns = expandChanged(pixels, width, rows, rgba_.data());
+    const ColumnSpan columns = expandChanged(pixels, width, rows, onCanvas_.changedColumns(), rgba_.data());
     pageShow(rgba_.data(), width, height, columns.left, rows.first, columns.right, rows.end, 0);
 }
 

@@ -19,9 +19,24 @@ constexpr std::size_t MaxRecord = 1 << 16;
 
 }  // namespace
 
+Area Area::joined(const Area& other) const {
+    if (other.empty()) return *this;
+    if (empty()) return other;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+}
+
+Area Area::clippedTo(std::int64_t width, std::int64_t height) const {
+    const Area clipped{std::max<std::int64_t>(left, 0), std::max<std::int64_t>(top, 0), std::min(right, width),
+                       std::min(bottom, height)};
+    return clipped.empty() ? Area{} : clipped;
+}
+
 void DrawingRecord::restart(std::uint64_t base) {
     bytes_.clear();
     known_ = true;
+    base_ = base;
+    touched_ = {};
     add({static_cast<std::int64_t>(base)});
 }
 
@@ -81,11 +96,13 @@ void Surface::drawOthersDeferred() const {
 void Surface::drawDeferred() {
     if (!isDeferring()) return;
     stopDeferring();
+    // The pixels hold a frame filled from the same, unchanged source: only what its drawings touched differs.
+    const Area drawn = pixelsRecord_.touched();
     pixelsRecord_.lose();
     std::vector<Deferred> deferred;
     deferred.swap(deferred_);
     const std::size_t count = std::exchange(deferredCount_, 0);
-    fillSource_->copyRows(*this, 0, 0);
+    fillSource_->copyArea(*this, drawn);
     for (std::size_t i = 0; i < count; ++i) deferred[i].drawing(drawable(), deferred[i].text.c_str());
     deferred.swap(deferred_);  // its room serves the next frame
 }
@@ -119,13 +136,14 @@ void Surface::changed() {
     record_.lose();
 }
 
-bool Surface::mayDefer(std::initializer_list<std::int64_t> what, const char* text) {
+bool Surface::mayDefer(std::initializer_list<std::int64_t> what, const char* text, const Area& bounds) {
     drawOthersDeferred();
     version_ = freshVersion();
     if (!followed()) record_.lose();
     const std::size_t checked = record_.size();
     record_.add(what);
     if (text != nullptr) record_.addText(text);
+    record_.touch(bounds.clippedTo(width_, height_));
     if (!isDeferring()) return false;
     if (record_.begins(pixelsRecord_, checked)) return true;
     drawDeferred();
@@ -212,6 +230,7 @@ void Surface::copyTo(Surface& destination, int x, int y) const {
         return;
     }
     destination.draw({PartCopy, static_cast<std::int64_t>(version()), x, y, width_, height_}, nullptr,
+                     Area{x, y, std::int64_t{x} + width_, std::int64_t{y} + height_},
                      [this, &destination, x, y](Rgb565*, const char*) { copyRows(destination, x, y); });
 }
 
@@ -225,6 +244,15 @@ void Surface::copyRows(Surface& destination, int x, int y) const {
         const Rgb565* from = &pixels_[static_cast<size_t>(row - y) * width_ + (x0 - x)];
         Rgb565* to = &destination.pixels_[static_cast<size_t>(row) * destination.width_ + x0];
         std::memmove(to, from, run);
+    }
+}
+
+void Surface::copyArea(Surface& destination, const Area& area) const {
+    if (area.empty()) return;
+    const size_t run = static_cast<size_t>(area.right - area.left) * sizeof(Rgb565);
+    for (std::int64_t row = area.top; row < area.bottom; ++row) {
+        const size_t at = static_cast<size_t>(row * width_ + area.left);
+        std::memmove(&destination.pixels_[at], &pixels_[at], run);
     }
 }
 

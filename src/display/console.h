@@ -13,15 +13,31 @@
 
 #include "display/pixel_format.h"
 
+// A rectangle of pixels, columns [left, right) of rows [top, bottom); empty when either span is. Wide, so that a
+// drawing's bounds cannot overflow before they are clipped to its surface.
+struct Area {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+    Area joined(const Area& other) const;
+    Area clippedTo(std::int64_t width, std::int64_t height) const;
+    bool operator==(const Area&) const = default;
+};
+
 // What a surface's pixels were made from since it was last filled whole: that fill and every drawing after it,
 // each with everything it depends on. Two known, equal records stand for equal pixels, so a frame drawn exactly as
 // the one before is known to be the same without comparing its pixels. Any other change makes it unknown.
 class DrawingRecord {
 public:
     bool known() const { return known_; }
+    // base: the version of the surface the pixels were filled from.
     void restart(std::uint64_t base);
     void lose();
     void add(std::initializer_list<std::int64_t> values);
+    // Where the drawings since the fill may have changed the pixels; outside it they are the fill's.
+    const Area& touched() const { return touched_; }
+    void touch(const Area& area) { touched_ = touched_.joined(area); }
+    // Both known and filled from the same, unchanged picture: they can differ only where either touched.
+    bool sameFillAs(const DrawingRecord& other) const { return known_ && other.known_ && base_ == other.base_; }
     void addText(const char* text);
     bool sameAs(const DrawingRecord& other) const { return known_ && other.known_ && bytes_ == other.bytes_; }
     std::size_t size() const { return bytes_.size(); }
@@ -33,6 +49,8 @@ private:
 
     std::vector<std::uint8_t> bytes_;
     bool known_ = false;
+    std::uint64_t base_ = 0;
+    Area touched_;
 };
 
 // The 16-bit virtual mode that the invitation asks for; the kit picks the real mode.
@@ -125,15 +143,16 @@ public:
     }
     // A drawing, the one way besides lock to the pixels: `what` (a mark above 0 for the kind of drawing, then the
     // same number of values for every drawing of that kind) and the text, if any, say for the record what it draws
-    // and from what; drawing(pixels, text) draws it, given pixel (0,0) (null when the surface cannot be locked)
-    // and the text (a copy, if it was deferred). While a frame is drawn exactly as the one the pixels already hold
-    // (the same fill, then the same drawings), the drawing is deferred instead of done, as the pixels already show it.
+    // and from what, and `bounds` every pixel it may change (clipped here); drawing(pixels, text) draws it, given
+    // pixel (0,0) (null when the surface cannot be locked) and the text (a copy, if it was deferred). While a frame
+    // is drawn exactly as the one the pixels already hold (the same fill, then the same drawings), the drawing is
+    // deferred instead of done, as the pixels already show it.
     // Whatever could tell the difference (a drawing that differs, a read of the pixels, a change of any other
     // surface, a present that is not the same frame) first has the fill and the deferred drawings done, in order, so
     // every result is exactly the drawn one.
     template <class Draw>
-    void draw(std::initializer_list<std::int64_t> what, const char* text, const Draw& drawing) {
-        if (mayDefer(what, text)) {
+    void draw(std::initializer_list<std::int64_t> what, const char* text, const Area& bounds, const Draw& drawing) {
+        if (mayDefer(what, text, bounds)) {
             try {
                 defer(text).drawing.set(drawing);
                 return;
@@ -211,10 +230,11 @@ private:
     void stopDeferring() { console_->deferring_ = nullptr; }
     std::uint64_t freshVersion() const { return console_ != nullptr ? ++console_->lastVersion_ : 0; }
     Rgb565* drawable() { return pixels_.empty() || lockFails_ ? nullptr : pixels_.data(); }
-    bool mayDefer(std::initializer_list<std::int64_t> what, const char* text);
+    bool mayDefer(std::initializer_list<std::int64_t> what, const char* text, const Area& bounds);
     Deferred& defer(const char* text);  // the next deferred drawing's place, its text copied; its drawing set after
     void fillFrom(const Surface& source);
     void copyRows(Surface& destination, int x, int y) const;
+    void copyArea(Surface& destination, const Area& area) const;  // in place, both of one size
     void drawDeferred();  // the fill and the deferred drawings done, if this surface is deferring
     static void drawDeferredOf(const Surface* surface);
     void drawOthersDeferred() const;

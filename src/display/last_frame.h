@@ -16,11 +16,14 @@ struct RowSpan {
 class LastFrame {
 public:
     // Keeps the frame and says whether it differs from the one kept before (always, after forget). A frame drawn
-    // exactly as the kept one (equal known records) is the same without a look at its pixels.
+    // exactly as the kept one (equal known records) is the same without a look at its pixels; one filled from the
+    // same, unchanged picture is looked at only where either frame's drawings touched.
     bool replace(const Rgb565* pixels, int width, int height, const DrawingRecord* record = nullptr);
     // The rows the last replace found changed, from the first to the last that differs; every row when there was
     // nothing to compare with, none when it changed nothing. A screen that needs only those can skip the rest.
     RowSpan changedRows() const { return changed_; }
+    // The columns [first, end) of those rows where a change may lie: the whole width unless the records bound it.
+    RowSpan changedColumns() const { return columns_; }
     void forget() {
         held_ = false;
         record_.lose();
@@ -32,4 +35,5 @@ private:
     bool held_ = false;
     DrawingRecord record_;
     RowSpan changed_;
+    RowSpan columns_;
 };

@@ -122,6 +122,34 @@ void blendedGlyphCell(const Surface& surface, Rgb565* pixels, int x, int y, int 
              [a](Rgb565 colour, Rgb565 old) { return blend(colour, old, a); });
 }
 
+// The glyph cell's pixels: its advance wide (at most 16), 8 rows tall; none for a glyph the font lacks.
+Area cellArea(std::int64_t x, std::int64_t y, int glyph) {
+    if (glyph < 0 || glyph > lastCode - firstCode) return {};
+    return {x, y, x + std::min(glyphAdvance(static_cast<std::uint8_t>(glyph + firstCode)), 16), y + glyphHeight};
+}
+
+// A text's lines from (x, y): as wide as its widest line's advances (no cell reaches past its pen's next place).
+Area textArea(std::int64_t x, std::int64_t y, const char* text) {
+    std::int64_t widest = 0, line = 0, lines = 1;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            line = 0;
+            ++lines;
+            continue;
+        }
+        line += glyphAdvance(static_cast<std::uint8_t>(*p));
+        widest = std::max(widest, line);
+    }
+    return {x, y, x + widest, y + lines * glyphHeight};
+}
+
+// Both passes of a shadowed text on a surface: the shadow's 2 left and down, then the text's, each clipped first
+// so that a pass wholly off the surface adds nothing.
+Area shadowedTextArea(const Surface& surface, std::int64_t x, std::int64_t y, const char* text) {
+    const int width = surface.width(), height = surface.height();
+    return textArea(x - 2, y + 2, text).clippedTo(width, height).joined(textArea(x, y, text).clippedTo(width, height));
+}
+
 void textPass(const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
               const char* text, Rgb565 ink, Rgb565 paper) {
     drawLines(x, y, text,
@@ -138,7 +166,7 @@ void blendedTextPass(const Surface& surface, Rgb565* pixels, std::int64_t x, std
 }  // namespace
 
 void drawGlyph(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper) {
-    surface.draw({DrawingKind::Glyph, x, y, glyph, ink, paper}, nullptr,
+    surface.draw({DrawingKind::Glyph, x, y, glyph, ink, paper}, nullptr, cellArea(x, y, glyph),
                  [&surface, x, y, glyph, ink, paper](Rgb565* pixels, const char*) {
                      glyphCell(surface, pixels, x, y, glyph, ink, paper);
                  });
@@ -146,14 +174,14 @@ void drawGlyph(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 pap
 
 void drawGlyphBlended(Surface& surface, int x, int y, int glyph, Rgb565 ink, Rgb565 paper,
                       int alpha) {
-    surface.draw({DrawingKind::BlendedGlyph, x, y, glyph, ink, paper, alpha}, nullptr,
+    surface.draw({DrawingKind::BlendedGlyph, x, y, glyph, ink, paper, alpha}, nullptr, cellArea(x, y, glyph),
                  [&surface, x, y, glyph, ink, paper, alpha](Rgb565* pixels, const char*) {
                      blendedGlyphCell(surface, pixels, x, y, glyph, ink, paper, alpha);
                  });
 }
 
 void drawText(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper) {
-    surface.draw({DrawingKind::Text, x, y, ink, paper}, text,
+    surface.draw({DrawingKind::Text, x, y, ink, paper}, text, textArea(x, y, text),
                  [&surface, x, y, ink, paper](Rgb565* pixels, const char* drawn) {
                      textPass(surface, pixels, x, y, drawn, ink, paper);
                  });
@@ -161,7 +189,7 @@ void drawText(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb5
 
 void drawTextBlended(Surface& surface, int x, int y, const char* text, Rgb565 ink, Rgb565 paper,
                      int alpha) {
-    surface.draw({DrawingKind::BlendedText, x, y, ink, paper, alpha}, text,
+    surface.draw({DrawingKind::BlendedText, x, y, ink, paper, alpha}, text, textArea(x, y, text),
                  [&surface, x, y, ink, paper, alpha](Rgb565* pixels, const char* drawn) {
                      blendedTextPass(surface, pixels, x, y, drawn, ink, paper, alpha);
                  });
@@ -328,7 +356,7 @@ void drawShadowedTextMasked(const Surface& surface, Rgb565* pixels, std::int64_t
 // The shadow's offset is worked out wide, so that a text at the int range's edge cannot overflow it. A surface
 // that cannot be locked goes pass by pass, so that every pixel to be drawn is reported.
 void drawShadowedText(Surface& surface, int x, int y, const char* text) {
-    surface.draw({DrawingKind::ShadowedText, x, y}, text,
+    surface.draw({DrawingKind::ShadowedText, x, y}, text, shadowedTextArea(surface, x, y, text),
                  [&surface, x, y](Rgb565* pixels, const char* drawn) {
                      if (pixels != nullptr) {
                          drawShadowedTextMasked(surface, pixels, x, y, drawn);
@@ -341,7 +369,7 @@ void drawShadowedText(Surface& surface, int x, int y, const char* text) {
 }
 
 void drawShadowedTextBlended(Surface& surface, int x, int y, const char* text, int alpha) {
-    surface.draw({DrawingKind::BlendedShadowedText, x, y, alpha}, text,
+    surface.draw({DrawingKind::BlendedShadowedText, x, y, alpha}, text, shadowedTextArea(surface, x, y, text),
                  [&surface, x, y, alpha](Rgb565* pixels, const char* drawn) {
                      blendedTextPass(surface, pixels, std::int64_t{x} - 2, std::int64_t{y} + 2, drawn,
                                      ShadowInk, NoPaper, alpha);

@@ -7,9 +7,20 @@
 
 using namespace pixel_ops;
 
+namespace {
+
+Area pixelArea(int x, int y) { return {x, y, std::int64_t{x} + 1, std::int64_t{y} + 1}; }
+
+// A transfer writes only inside its rectangle (less where its source runs out).
+Area blitArea(int x, int y, int width, int height) {
+    return {x, y, std::int64_t{x} + width, std::int64_t{y} + height};
+}
+
+}  // namespace
+
 void putPixel(Surface& surface, int x, int y, unsigned colour) {
     if (!inside(surface, x, y)) return;
-    surface.draw({DrawingKind::Pixel, x, y, colour}, nullptr,
+    surface.draw({DrawingKind::Pixel, x, y, colour}, nullptr, pixelArea(x, y),
                  [&surface, x, y, colour](Rgb565* pixels, const char*) {
                      withPixel(surface, pixels, x, y,
                                [colour](Rgb565& p) { p = static_cast<Rgb565>(colour); });
@@ -20,7 +31,7 @@ void blendPixel(Surface& surface, int x, int y, unsigned colour, int alpha) {
     if (!inside(surface, x, y)) return;
     const auto c = static_cast<Rgb565>(colour);
     const auto a = alphaByte(alpha);
-    surface.draw({DrawingKind::BlendedPixel, x, y, colour, alpha}, nullptr,
+    surface.draw({DrawingKind::BlendedPixel, x, y, colour, alpha}, nullptr, pixelArea(x, y),
                  [&surface, x, y, c, a](Rgb565* pixels, const char*) {
                      withPixel(surface, pixels, x, y, [c, a](Rgb565& p) { p = blend(c, p, a); });
                  });
@@ -104,6 +115,7 @@ void blitKeyed(Surface& source, Surface& destination, int x, int y, int width, i
     const auto k = static_cast<Rgb565>(key);
     destination.draw(
         {DrawingKind::KeyedBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, key}, nullptr,
+        blitArea(x, y, width, height),
         [&source, &destination, x, y, width, height, k](Rgb565* to, const char*) {
             blit(source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
                  [k](Rgb565 p, Rgb565 old) { return p == k ? old : p; });
@@ -115,6 +127,7 @@ void blitAlpha(Surface& source, Surface& destination, int x, int y, int width, i
     const auto a = alphaByte(alpha);
     destination.draw(
         {DrawingKind::AlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha}, nullptr,
+        blitArea(x, y, width, height),
         [&source, &destination, x, y, width, height, a](Rgb565* to, const char*) {
             blit(source, destination, to, x, y, width, height, [](Rgb565) { return false; },
                  [a](Rgb565 p, Rgb565 old) { return blend(p, old, a); });
@@ -125,10 +138,11 @@ void blitKeyedAlpha(Surface& source, Surface& destination, int x, int y, int wid
                     int alpha, unsigned key) {
     const auto a = alphaByte(alpha);
     const auto k = static_cast<Rgb565>(key);
-    destination.draw({DrawingKind::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width,
-                      height, alpha, key},
-                     nullptr, [&source, &destination, x, y, width, height, a, k](Rgb565* to, const char*) {
-                         blit(source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
-                              [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
-                     });
+    destination.draw(
+        {DrawingKind::KeyedAlphaBlit, static_cast<std::int64_t>(source.version()), x, y, width, height, alpha, key},
+        nullptr, blitArea(x, y, width, height),
+        [&source, &destination, x, y, width, height, a, k](Rgb565* to, const char*) {
+            blit(source, destination, to, x, y, width, height, [k](Rgb565 p) { return p == k; },
+                 [a, k](Rgb565 p, Rgb565 old) { return p == k ? old : blend(p, old, a); });
+        });
 }
