@@ -4,8 +4,8 @@
 # and the mean frame's PSNR against lantern-capture's frames at scale 2, how many times the decoded picture
 # changes against the show's own changes (a repeat decoded as anything but an exact copy counts), the keyframes,
 # how long a seek takes in Chromium's <video> (scripts/measure-seek.mjs) and the loudness. Then the picture's
-# bytes for 10 minutes on one text page, and the preview's size and PSNR. Needs ffmpeg and ffprobe (Debian's
-# ffmpeg), chromium and web/node_modules (cd web && npm ci).
+# bytes for 10 minutes on one text page and its seeks, and the preview's size and PSNR. Needs ffmpeg and ffprobe
+# (Debian's ffmpeg), chromium and web/node_modules (cd web && npm ci).
 # Extra settings to compare, one film per space-separated item: X264="preset=ultrafast qp=18" for the MP4,
 # AV1="cpu-used=4 crf=16" for the WebM (as --x264 and --av1 take them).
 set -euo pipefail
@@ -86,12 +86,13 @@ n=0
 for extra in ${X264:-}; do measure mp4 "extra$((n += 1))" --x264 "$extra"; done
 for extra in ${AV1:-}; do measure webm "extra$((n += 1))" --av1 "$extra"; done
 
-# Ten minutes on the first text page: what the picture of a still stretch costs.
+# Ten minutes on the first text page: what the picture of a still stretch costs, and its seeks.
 "$build/lantern-record" --root "$build" --keys "Esc@36048" --out "$work/still.mp4" --webm "$work/still.webm" >/dev/null
 for film in still.mp4 still.webm; do
   ffprobe -v error -select_streams v -show_entries packet=flags,size -of csv=p=0 "$work/$film" |
     awk -F, -v f="${film#still.}" '{ b += $1 } $2 ~ /K/ { k++ } END {
-      printf "10 minutes on one page, %-4s picture %.2f MB in %d keyframes and the rest\n", f, b / 1e6, k }'
+      printf "10 minutes on one page, %-4s picture %.2f MB in %d keyframes and the rest; ", f, b / 1e6, k }'
+  node scripts/measure-seek.mjs "$work/$film"
 done
 
 # The preview: the tour's first 5 seconds at 640x480 against the show's frames. The animated WebP holds a
