@@ -62,7 +62,7 @@ TEST(LastFrame, FramesFilledAlikeAreComparedWhereEitherWasDrawn) {
     frame[3 * w + 4] = 0;
     ASSERT_TRUE(last.replace(frame.data(), w, h, &after));
     EXPECT_EQ(last.changedRows(), (RowSpan{3, 4}));
-    EXPECT_EQ(last.changedColumns(), (RowSpan{1, 5}));
+    EXPECT_EQ(last.changedColumns(), (RowSpan{2, 5})) << "the rectangle where it changed";
     frame[5 * w + 7] = 0;  // off both rectangles: the other fill's frame
     ASSERT_TRUE(last.replace(frame.data(), w, h, &otherFill));
     EXPECT_EQ(last.changedRows(), (RowSpan{5, 6}));

@@ -320,7 +320,7 @@ TEST_F(PixelPrimitives, TheRecordBoundsWhatEachDrawingChanges) {
             for (int x = 0; x < W; ++x)
                 if (at(frame, x, y) != Page) changed = changed.joined({x, y, x + 1, y + 1});
         EXPECT_TRUE(frame.record().known());
-        return std::pair{frame.record().touched(), changed};
+        return std::pair{frame.record().touched().bounds(), changed};
     };
     const struct { int x, y; } places[] = {
         {5, 4}, {-3, 4}, {20, 4}, {5, -5}, {5, 12}, {-4, -6}, {22, 14}, {30, 4}, {5, -20},

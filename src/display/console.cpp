@@ -32,11 +32,37 @@ Area Area::clippedTo(std::int64_t width, std::int64_t height) const {
     return clipped.empty() ? Area{} : clipped;
 }
 
+bool Area::meets(const Area& other) const {
+    return !empty() && !other.empty() && left < other.right && other.left < right && top < other.bottom &&
+           other.top < bottom;
+}
+
+void Touched::add(const Area& area) {
+    if (area.empty()) return;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (areas_[i].meets(area)) {
+            areas_[i] = areas_[i].joined(area);
+            return;
+        }
+    }
+    if (count_ < areas_.size()) {
+        areas_[count_++] = area;
+        return;
+    }
+    areas_[count_ - 1] = areas_[count_ - 1].joined(area);
+}
+
+Area Touched::bounds() const {
+    Area all;
+    for (const Area& area : *this) all = all.joined(area);
+    return all;
+}
+
 void DrawingRecord::restart(std::uint64_t base) {
     bytes_.clear();
     known_ = true;
     base_ = base;
-    touched_ = {};
+    touched_.clear();
     add({static_cast<std::int64_t>(base)});
 }
 
@@ -97,12 +123,12 @@ void Surface::drawDeferred() {
     if (!isDeferring()) return;
     stopDeferring();
     // The pixels hold a frame filled from the same, unchanged source: only what its drawings touched differs.
-    const Area drawn = pixelsRecord_.touched();
+    const Touched drawn = pixelsRecord_.touched();
     pixelsRecord_.lose();
     std::vector<Deferred> deferred;
     deferred.swap(deferred_);
     const std::size_t count = std::exchange(deferredCount_, 0);
-    fillSource_->copyArea(*this, drawn);
+    for (const Area& area : drawn) fillSource_->copyArea(*this, area);
     for (std::size_t i = 0; i < count; ++i) deferred[i].drawing(drawable(), deferred[i].text.c_str());
     deferred.swap(deferred_);  // its room serves the next frame
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -20,7 +21,23 @@ struct Area {
     bool empty() const { return left >= right || top >= bottom; }
     Area joined(const Area& other) const;
     Area clippedTo(std::int64_t width, std::int64_t height) const;
+    bool meets(const Area& other) const;
     bool operator==(const Area&) const = default;
+};
+
+// The few rectangles that hold a frame's drawings: a drawing that meets one is joined with it, one apart from all
+// takes a room of its own while there is one, else is joined with the last.
+class Touched {
+public:
+    void clear() { count_ = 0; }
+    void add(const Area& area);
+    const Area* begin() const { return areas_.data(); }
+    const Area* end() const { return areas_.data() + count_; }
+    Area bounds() const;
+
+private:
+    std::array<Area, 4> areas_{};
+    std::size_t count_ = 0;
 };
 
 // What a surface's pixels were made from since it was last filled whole: that fill and every drawing after it,
@@ -34,8 +51,8 @@ public:
     void lose();
     void add(std::initializer_list<std::int64_t> values);
     // Where the drawings since the fill may have changed the pixels; outside it they are the fill's.
-    const Area& touched() const { return touched_; }
-    void touch(const Area& area) { touched_ = touched_.joined(area); }
+    const Touched& touched() const { return touched_; }
+    void touch(const Area& area) { touched_.add(area); }
     // Both known and filled from the same, unchanged picture: they can differ only where either touched.
     bool sameFillAs(const DrawingRecord& other) const { return known_ && other.known_ && base_ == other.base_; }
     void addText(const char* text);
@@ -50,7 +67,7 @@ private:
     std::vector<std::uint8_t> bytes_;
     bool known_ = false;
     std::uint64_t base_ = 0;
-    Area touched_;
+    Touched touched_;
 };
 
 // The 16-bit virtual mode that the invitation asks for; the kit picks the real mode.
