@@ -36,7 +36,7 @@ public:
     Area bounds() const;
 
 private:
-    std::array<Area, 4> areas_{};
+    std::array<Area, 8> areas_{};
     std::size_t count_ = 0;
 };
 
