@@ -129,17 +129,20 @@ Area cellArea(std::int64_t x, std::int64_t y, int glyph) {
 }
 
 // A text's lines from (x, y): as wide as its widest line's advances (no cell reaches past its pen's next place).
+// Worked out for every text drawn, deferred or not, so it is one plain pass over the bytes.
 Area textArea(std::int64_t x, std::int64_t y, const char* text) {
+    const std::uint8_t* widths = fontData() + widthTableOffset - firstCode;
     std::int64_t widest = 0, line = 0, lines = 1;
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p == '\n') {
+            widest = std::max(widest, line);
             line = 0;
             ++lines;
             continue;
         }
-        line += glyphAdvance(static_cast<std::uint8_t>(*p));
-        widest = std::max(widest, line);
+        line += proportional ? widths[static_cast<std::uint8_t>(*p)] : glyphWidth;
     }
+    widest = std::max(widest, line);
     return {x, y, x + widest, y + lines * glyphHeight};
 }
 
@@ -147,7 +150,9 @@ Area textArea(std::int64_t x, std::int64_t y, const char* text) {
 // so that a pass wholly off the surface adds nothing.
 Area shadowedTextArea(const Surface& surface, std::int64_t x, std::int64_t y, const char* text) {
     const int width = surface.width(), height = surface.height();
-    return textArea(x - 2, y + 2, text).clippedTo(width, height).joined(textArea(x, y, text).clippedTo(width, height));
+    const Area inked = textArea(x, y, text);
+    const Area shadow{inked.left - 2, inked.top + 2, inked.right - 2, inked.bottom + 2};
+    return shadow.clippedTo(width, height).joined(inked.clippedTo(width, height));
 }
 
 void textPass(const Surface& surface, Rgb565* pixels, std::int64_t x, std::int64_t y,
