@@ -3,12 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <memory>
 
 #include "browser/web_keyboard.h"
-#include "display/pixel_format.h"
 
 // The page's side lives in web/page.js, reached through Module.page. The picture is handed over as a place in
 // the program's memory, which the page's canvas reads without a copy of its own.
@@ -24,54 +21,60 @@ namespace {
 
 constexpr double FramePeriodMs = 1000.0 / 60;
 
-// Every RGB565 value as the canvas's RGBA bytes, read as one little-endian word.
-const std::array<std::uint32_t, 65536>& rgbaTable() {
-    static const auto table = [] {
-        auto words = std::make_unique<std::array<std::uint32_t, 65536>>();
-        for (unsigned p = 0; p < words->size(); ++p) {
-            std::uint8_t rgb[3];
-            rgb565ToRgb8(static_cast<Rgb565>(p), rgb);
-            (*words)[p] = rgb[0] | rgb[1] << 8 | rgb[2] << 16 | 0xFFu << 24;
-        }
-        return words;
-    }();
-    return *table;
+// An RGB565 pixel as the canvas's RGBA bytes, read as one little-endian word: each channel by bit replication,
+// as rgb565ToRgb8 gives it. Worked out rather than looked up, so that a run of them takes vector instructions.
+std::uint32_t rgbaOf(Rgb565 p) {
+    const std::uint32_t r = p >> 11, g = p >> 5 & 63, b = p & 31;
+    return (r << 3 | r >> 2) | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2) << 16 | 0xFFu << 24;
 }
 
-void expand(const Rgb565* pixels, size_t from, size_t to, std::uint32_t* rgba) {
-    const auto& table = rgbaTable();
-    for (size_t i = from; i < to; ++i) rgba[i] = table[pixels[i]];
+void expand(const Rgb565* __restrict pixels, size_t count, std::uint32_t* __restrict rgba) {
+    for (size_t i = 0; i < count; ++i) rgba[i] = rgbaOf(pixels[i]);
 }
 
-// Columns [left, right) of the rows [first, end) whose expanded pixels differ from those in rgba, which is what
-// the canvas holds, looked for among the given columns; rgba is brought up to date on the way. Empty
-// (left == right) when nothing differs.
-struct ColumnSpan {
-    int left;
-    int right;
-};
-ColumnSpan expandChanged(const Rgb565* pixels, int width, RowSpan rows, RowSpan columns, std::uint32_t* rgba) {
-    const auto& table = rgbaTable();
-    ColumnSpan span{width, 0};
-    for (int y = rows.first; y < rows.end; ++y) {
-        const Rgb565* from = pixels + static_cast<size_t>(y) * width;
-        std::uint32_t* to = rgba + static_cast<size_t>(y) * width;
-        for (int x = columns.first; x < columns.end; ++x) {
-            const std::uint32_t word = table[from[x]];
-            if (word == to[x]) continue;
-            to[x] = word;
-            span.left = std::min(span.left, x);
-            span.right = std::max(span.right, x + 1);
-        }
+// Whether any pixel of a block differs from what rgba holds; a block is compared with vector instructions.
+constexpr int Block = 8;
+bool blockDiffers(const Rgb565* pixels, const std::uint32_t* rgba) {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < Block; ++i) bits |= rgbaOf(pixels[i]) ^ rgba[i];
+    return bits != 0;
+}
+
+// The first of columns [left, right) of a row whose pixel differs from rgba's, or right.
+std::int64_t firstChange(const Rgb565* from, const std::uint32_t* to, std::int64_t left, std::int64_t right) {
+    while (right - left >= Block && !blockDiffers(from + left, to + left)) left += Block;
+    while (left < right && rgbaOf(from[left]) == to[left]) ++left;
+    return left;
+}
+
+// One past the last of columns [left, right) whose pixel differs, given that one does.
+std::int64_t lastChange(const Rgb565* from, const std::uint32_t* to, std::int64_t left, std::int64_t right) {
+    while (right - left >= Block && !blockDiffers(from + right - Block, to + right - Block)) right -= Block;
+    while (rgbaOf(from[right - 1]) == to[right - 1]) --right;
+    return right;
+}
+
+// Brings rgba, what the canvas holds, up to the frame's pixels within area, and gives the rectangle that changed
+// (empty when nothing did). Each row is expanded from its first changed pixel to its last.
+Area expandChanged(const Rgb565* pixels, int width, const Area& area, std::uint32_t* rgba) {
+    Area changed;
+    for (std::int64_t y = area.top; y < area.bottom; ++y) {
+        const Rgb565* from = pixels + y * width;
+        std::uint32_t* to = rgba + y * width;
+        const std::int64_t left = firstChange(from, to, area.left, area.right);
+        if (left == area.right) continue;
+        const std::int64_t right = lastChange(from, to, left, area.right);
+        expand(from + left, static_cast<size_t>(right - left), to + left);
+        changed = changed.joined({left, y, right, y + 1});
     }
-    return span.left < span.right ? span : ColumnSpan{0, 0};
+    return changed;
 }
 
 }  // namespace
 
 void showStill(const Rgb565* pixels, int width, int height) {
     std::vector<std::uint32_t> rgba(static_cast<size_t>(width) * height);
-    expand(pixels, 0, rgba.size(), rgba.data());
+    expand(pixels, rgba.size(), rgba.data());
     pageShow(rgba.data(), width, height, 0, 0, width, height, 1);
 }
 
@@ -107,25 +110,29 @@ void WebDisplay::presentDrawn(const Rgb565* pixels, int width, int height, const
     show(pixels, width, height, &record);
 }
 
-// A frame equal to the one on the canvas is counted, not drawn again; of a changed one, only the rows from its
-// first to its last change are expanded (within the columns its drawings touched, when it and the one before
-// were filled from the same picture), and only the rectangle of them from the first changed column to the last
-// is drawn. The first frame of a screen (or one of a new size) is drawn whole.
+// A frame equal to the one on the canvas is counted, not drawn again. Of a changed one, only where it can differ
+// from the one before is looked at (where either one's drawings touched, when both were filled from the same
+// picture), and only the rectangle from its first change to its last is drawn. The first frame of a screen (or
+// one of a new size) is drawn whole.
 void WebDisplay::show(const Rgb565* pixels, int width, int height, const DrawingRecord* record) {
-    if (!onCanvas_.replace(pixels, width, height, record)) {
-        pageShowUnchanged();
-        return;
-    }
-    const RowSpan rows = onCanvas_.changedRows();
+    const FrameChange change = onCanvas_.next(record, width, height);
     const size_t size = static_cast<size_t>(width) * height;
     if (rgba_.size() != size) {
         rgba_.resize(size);
-        expand(pixels, 0, size, rgba_.data());
+        expand(pixels, size, rgba_.data());
         pageShow(rgba_.data(), width, height, 0, 0, width, height, 0);
         return;
     }
-    const ColumnSpan columns = expandChanged(pixels, width, rows, onCanvas_.changedColumns(), rgba_.data());
-    pageShow(rgba_.data(), width, height, columns.left, rows.first, columns.right, rows.end, 0);
+    Area changed;
+    if (!change.none) {
+        for (const Area& area : change) changed = changed.joined(expandChanged(pixels, width, area, rgba_.data()));
+    }
+    if (changed.empty()) {
+        pageShowUnchanged();
+        return;
+    }
+    pageShow(rgba_.data(), width, height, static_cast<int>(changed.left), static_cast<int>(changed.top),
+             static_cast<int>(changed.right), static_cast<int>(changed.bottom), 0);
 }
 
 void WebDisplay::close() {

@@ -30,8 +30,8 @@ private:
     void show(const Rgb565* pixels, int width, int height, const DrawingRecord* record);
 
     KeyEvents& keys_;
-    LastFrame onCanvas_;
-    std::vector<std::uint32_t> rgba_;  // the picture as the canvas reads it, in place
+    ShownRecord onCanvas_;  // the canvas's frame itself is rgba_
+    std::vector<std::uint32_t> rgba_;  // the frame as the canvas reads it, in place
 };
 
 // Shows a picture on the canvas before the show starts (the start screen); not counted as a show frame.

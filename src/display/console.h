@@ -29,6 +29,7 @@ struct Area {
 // takes a room of its own while there is one, else is joined with the last.
 class Touched {
 public:
+    static constexpr std::size_t Rooms = 8;
     void clear() { count_ = 0; }
     void add(const Area& area);
     const Area* begin() const { return areas_.data(); }
@@ -36,7 +37,7 @@ public:
     Area bounds() const;
 
 private:
-    std::array<Area, 8> areas_{};
+    std::array<Area, Rooms> areas_{};
     std::size_t count_ = 0;
 };
 
