@@ -58,9 +58,12 @@ function watchWork() {
   const wait = page.nextShowFrame;
   let resumed = null;
   window.frameWork = 0;
-  page.nextShowFrame = () => {
+  page.nextShowFrame = wake => {
     if (resumed !== null) window.frameWork += performance.now() - resumed;
-    return wait().then(() => { resumed = performance.now(); });
+    wait(() => {
+      resumed = performance.now();
+      wake();
+    });
   };
   page.watched = true;
 }

@@ -6,20 +6,25 @@
 export const FramePeriod = 1000 / 60;
 const StallFrames = 4;
 
-// requestFrame: window.requestAnimationFrame, or a stand-in. Returns a function whose promise resolves when the
-// next show frame is due.
+// requestFrame: window.requestAnimationFrame, or a stand-in. Returns a function that calls its argument back when the
+// next show frame is due, from that animation frame's own callback: no promise or task between the frame and the
+// show.
 export function frameClock(requestFrame) {
   let due = null;
-  return () => new Promise(resolve => {
-    const tick = now => {
-      if (due === null || now - due > StallFrames * FramePeriod) due = now;
-      if (now < due - FramePeriod / 2) {
-        requestFrame(tick);
-        return;
-      }
-      due += FramePeriod;
-      resolve();
-    };
+  let wake = null;
+  const tick = now => {
+    if (due === null || now - due > StallFrames * FramePeriod) due = now;
+    if (now < due - FramePeriod / 2) {
+      requestFrame(tick);
+      return;
+    }
+    due += FramePeriod;
+    const woken = wake;
+    wake = null;
+    woken();
+  };
+  return next => {
+    wake = next;
     requestFrame(tick);
-  });
+  };
 }

@@ -134,7 +134,7 @@ wakeTools();
 const showFrameDue = frameClock(callback => requestAnimationFrame(callback));
 // While the visitor reads the pages the show waits where it is (the music plays on, as in a hidden tab).
 let pause = null;
-const nextShowFrame = () => (pause ? pause.over.then(showFrameDue) : showFrameDue());
+const nextShowFrame = wake => (pause ? pause.over.then(() => showFrameDue(wake)) : showFrameDue(wake));
 function pauseShow() {
   if (pause) return;
   let resume;

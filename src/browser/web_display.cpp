@@ -15,7 +15,8 @@ EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height, int lef
       { Module.page.show(HEAPU8.buffer, rgba, width, height, left, top, right - left, bottom - top, still != 0); });
 EM_JS(void, pageShowUnchanged, (), { Module.page.showUnchanged(); });
 EM_JS(void, pageCloseScreen, (), { Module.page.closeScreen(); });
-EM_ASYNC_JS(void, pageNextShowFrame, (), { await Module.page.nextShowFrame(); });
+// The page calls back when the next show frame is due; the show sleeps until then (the build unwinds it here).
+EM_JS(void, pageNextShowFrame, (), { Asyncify.handleSleep(wakeUp => Module.page.nextShowFrame(wakeUp)); });
 
 namespace {
 

@@ -11,7 +11,7 @@ async function run({ hertz, seconds, jitter = 0, stall = [0, 0] }) {
   let released = 0;
   (async () => {
     for (;;) {
-      await next();
+      await new Promise(next);
       ++released;
     }
   })();
