@@ -42,17 +42,18 @@ while read -r k f; do ln -s "$work/cap/frame-$f.png" "$work/ref/$(printf %05d "$
 compared=$(wc -l <"$work/links")
 show_changes=$(awk '$2 != last { n++; last = $2 } END { print n }' "$work/links")
 
-# A film's figures on one line: label, file, recording seconds, CPU seconds.
+# A film's figures on one line: label, file, recording seconds, CPU seconds. A still picture is held as one frame
+# a second, so the film is decoded at 60 frames a second to be compared.
 report() {
   local label=$1 film=$2 wall=$3 cpu=$4 length bytes psnr changes keys seek loud
   length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$film")
   bytes=$(stat -c %s "$film")
   ffmpeg -v error -i "$film" -framerate 60 -i "$work/ref/%05d.png" -lavfi \
-    "[0:v]scale=in_color_matrix=bt709:in_range=tv,format=rgb24[a];[1:v]scale=iw*2:ih*2:flags=neighbor,format=rgb24[b];[a][b]psnr=stats_file=$work/psnr:shortest=1" \
+    "[0:v]fps=60,scale=in_color_matrix=bt709:in_range=tv,format=rgb24[a];[1:v]scale=iw*2:ih*2:flags=neighbor,format=rgb24[b];[a][b]psnr=stats_file=$work/psnr:shortest=1" \
     -f null -
   psnr=$(sed -n 's/^n:\([0-9]*\) .*psnr_avg:\([0-9.inf]*\).*/\1 \2/p' "$work/psnr" |
     awk '{ s += ($2 == "inf" ? 99 : $2); if (NR == 1 || $2 < w) { w = $2; f = $1 } } END { printf "%s dB (film frame %d), mean %.1f dB", w, f - 1, s / NR }')
-  changes=$(ffmpeg -v error -i "$film" -map 0:v -frames:v "$compared" -f framemd5 - | grep -v '^#' |
+  changes=$(ffmpeg -v error -i "$film" -map 0:v -vf fps=60 -frames:v "$compared" -f framemd5 - | grep -v '^#' |
     awk -F', ' '$NF != last { n++; last = $NF } END { print n }')
   keys=$(ffprobe -v error -select_streams v -show_entries packet=flags,size -of csv=p=0 "$film" |
     awk -F, '$2 ~ /K/ { n++; if ($1 > big) big = $1 } END { printf "%d keyframes, the largest %.0f kB", n, big / 1e3 }')
@@ -90,8 +91,8 @@ for extra in ${AV1:-}; do measure webm "extra$((n += 1))" --av1 "$extra"; done
 "$build/lantern-record" --root "$build" --keys "Esc@36048" --out "$work/still.mp4" --webm "$work/still.webm" >/dev/null
 for film in still.mp4 still.webm; do
   ffprobe -v error -select_streams v -show_entries packet=flags,size -of csv=p=0 "$work/$film" |
-    awk -F, -v f="${film#still.}" '{ b += $1 } $2 ~ /K/ { k++ } END {
-      printf "10 minutes on one page, %-4s picture %.2f MB in %d keyframes and the rest; ", f, b / 1e6, k }'
+    awk -F, -v f="${film#still.}" '{ b += $1; n++ } $2 ~ /K/ { k++; kb += $1 } END {
+      printf "10 minutes on one page, %-4s picture %.2f MB: %d keyframes %.2f MB, %d other frames; ", f, b / 1e6, k, kb / 1e6, n - k }'
   node scripts/measure-seek.mjs "$work/$film"
 done
 

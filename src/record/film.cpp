@@ -21,12 +21,14 @@ namespace {
 
 // A seek decodes every frame from the keyframe before it. A changed picture gets a keyframe once 2 s of changed
 // pictures have come since the last one, or when the last is 10 s old. A keyframe costs as much as 2 s of the
-// tour's changes (a dithered picture, 160-230 kB in H.264): one at every page turn and every 2 s of the photos'
-// blinking arrows made it half the film. A repeat decodes as a copy, so a still stretch gets one only once a seek
-// would spend about 1.2 s in Chromium on the repeats since the last: an H.264 repeat takes 0.6 ms there (every
-// 30 s), an AV1 one 0.09 ms, showing a picture it has (every 3 minutes).
-constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSecondsH264 = 30,
-              StillKeyframeSecondsAv1 = 180;
+// tour's changes (a dithered picture, 160-250 kB): one at every page turn and every 2 s of the photos' blinking
+// arrows made it half the film. A still picture is held as one frame a second, a repeat that decodes as a copy
+// (a frame held longer makes Chromium read on to the frames after it, minutes of sound). Chromium seeks the
+// picture to its keyframe and the sound with it, and decodes both from there, the sound taking the longer: so a
+// still stretch gets a keyframe once a seek from the last would spend about 1 s, at 1.6 ms a second of AAC and
+// held H.264 frames (every 11 minutes) and 3.6 ms a second of Opus (every 4 1/2 minutes).
+constexpr int KeyframeChangedSeconds = 2, KeyframeSeconds = 10, StillKeyframeSecondsH264 = 660,
+              StillKeyframeSecondsAv1 = 270, HeldFrames = 60;
 
 }  // namespace
 
@@ -52,9 +54,10 @@ struct FilmWriter::Parts {
     H264Repeats repeats;
     Av1Repeats av1Repeats;
     bool repeating = false;
+    std::int64_t lastShown = -1;  // the film frame of the last picture written or sent to the encoder
     struct Sent {
         std::int64_t pts;
-        int repeats;
+        std::vector<std::int64_t> repeats;  // the film frames that show it again
     };
     std::deque<Sent> sent;
     std::int64_t samples = 0;
@@ -186,8 +189,8 @@ struct FilmWriter::Parts {
             return fail(h264 ? "cannot read the H.264 encoder's slices" : "cannot read the AV1 encoder's headers");
         if (!writeVideo(bytes, encoded->pts, encoded->flags & AV_PKT_FLAG_KEY, encoded)) return false;
         if (sent.empty() || sent.front().pts != encoded->pts) return fail("the picture encoder's frames came out of order");
-        for (int i = 1; i <= sent.front().repeats; ++i)
-            if (!writeRepeat(encoded->pts + i)) return false;
+        for (std::int64_t pts : sent.front().repeats)
+            if (!writeRepeat(pts)) return false;
         sent.pop_front();
         return true;
     }
@@ -209,12 +212,22 @@ struct FilmWriter::Parts {
         return settings.format != FilmFormat::WebM || !sent.empty() || !av1Repeats.repeat().empty();
     }
 
-    bool addRepeat() {
-        if (!sent.empty()) {
-            ++sent.back().repeats;
-            return true;
-        }
-        return writeRepeat(frames);
+    // Shows the picture before again from film frame pts: a repeat, or the encoder's frame where none may be.
+    bool showAgain(std::int64_t pts) {
+        if (!canRepeat()) return encodePicture(pts, false);
+        lastShown = pts;
+        if (sent.empty()) return writeRepeat(pts);
+        sent.back().repeats.push_back(pts);
+        return true;
+    }
+
+    bool encodePicture(std::int64_t pts, bool key) {
+        const bool av1 = settings.format == FilmFormat::WebM;
+        picture->pict_type = key && !av1 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (repeating) sent.push_back({pts, {}});
+        lastShown = pts;
+        picture->pts = pts;
+        return encode(video, videoStream, picture);
     }
 
     bool openSound() {
@@ -353,23 +366,17 @@ bool FilmWriter::addFrame(const Rgb565* picture, bool sameAsBefore) {
         const bool key = first || (same ? since >= p.stillKeyframeFrames()
                                         : p.changedSinceKeyframe >= KeyframeChangedSeconds * FrameRate ||
                                               since >= KeyframeSeconds * FrameRate);
-        if (same && !key && p.repeating && p.canRepeat()) {
-            bool ok = p.addRepeat();
-            ++p.frames;
-            return ok;
-        }
+        const std::int64_t at = p.frames++;
+        if (same && !key && p.repeating)
+            return at - p.lastShown < HeldFrames || p.showAgain(at);
         if (!same) {
             if (!p.check(av_frame_make_writable(p.picture), "picture")) return false;
             p.converter->convert(picture, p.picture);
         }
-        const bool av1 = p.settings.format == FilmFormat::WebM;
-        if (key && av1 && !first && !p.restartPictureEncoder()) return false;
-        p.picture->pict_type = key && !av1 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        if (key) p.lastKeyframe = p.frames, p.changedSinceKeyframe = 0;
+        if (key && p.settings.format == FilmFormat::WebM && !first && !p.restartPictureEncoder()) return false;
+        if (key) p.lastKeyframe = at, p.changedSinceKeyframe = 0;
         if (!same) ++p.changedSinceKeyframe;
-        if (p.repeating) p.sent.push_back({p.frames, 0});
-        p.picture->pts = p.frames++;
-        return p.encode(p.video, p.videoStream, p.picture);
+        return p.encodePicture(at, key);
     });
 }
 
@@ -404,6 +411,8 @@ bool FilmWriter::finish() {
             p.pending.clear();
             if (!p.encode(p.sound, p.soundStream, nullptr)) return false;
         }
+        // The last picture lasts to the film's end.
+        if (p.repeating && p.lastShown < p.frames - 1 && !p.showAgain(p.frames - 1)) return false;
         if (!p.encode(p.video, p.videoStream, nullptr)) return false;
         if (!p.check(av_write_trailer(p.format), "cannot complete the film")) return false;
         p.fileOpen = false;

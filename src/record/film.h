@@ -49,7 +49,8 @@ public:
 
     // Creates the file (replacing what is there). False with a one-line reason.
     bool open(const std::string& path, const FilmSettings& settings);
-    // Frame k of the film is shown from k/60 s. A frame that repeats the one before costs no conversion.
+    // Frame k of the film is shown from k/60 s. A frame that repeats the one before costs no conversion, and in
+    // the MP4 and the WebM no frame of its own: the picture is held, shown again once a second.
     bool addFrame(const Rgb565* picture, bool sameAsBefore);
     // Interleaved stereo frames, sound sample k at k/48000 s; an animated WebP has no sound and ignores them.
     bool addSound(const std::int16_t* frames, std::size_t count);

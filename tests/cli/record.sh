@@ -19,12 +19,18 @@ music_frame=$((32 + pause))      # 0-based film frame: the first picture of the 
 [ ! -s "$work/err" ] || fail "a recording wrote to standard error, which is no terminal: $(head -c 200 "$work/err")"
 [ "$(grep -c . "$work/out")" -eq 3 ] || fail "the invitation's credits should be printed once: $(cat "$work/out")"
 
+# A still picture is held as one frame a second, so the film's frames are decoded at 60 a second to be compared.
+at60() { local film=$1 then=$2; shift 2; ffmpeg -v error -i "$film" -map 0:v -vf "fps=60${then:+,$then}" "$@"; }
 probe() { ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of default=nw=1:nk=1 "$work/film.mp4" | paste -sd' '; }
-[ "$(probe v codec_name,profile,width,height,pix_fmt,r_frame_rate,avg_frame_rate)" = "h264 High 1280 960 yuv420p 60/1 60/1" ] ||
-  fail "video stream: $(probe v codec_name,profile,width,height,pix_fmt,r_frame_rate,avg_frame_rate)"
+[ "$(probe v codec_name,profile,width,height,pix_fmt,r_frame_rate)" = "h264 High 1280 960 yuv420p 60/1" ] ||
+  fail "video stream: $(probe v codec_name,profile,width,height,pix_fmt,r_frame_rate)"
 [ "$(probe a codec_name,sample_rate,channels)" = "aac 48000 2" ] || fail "audio stream: $(probe a codec_name,sample_rate,channels)"
-frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$work/film.mp4")
+frames=$(at60 "$work/film.mp4" "" -f framemd5 - | grep -vc '^#')
 [ "$frames" -eq $film_frames ] || fail "$frames frames in the film, want $film_frames"
+# Each frame starts on a film frame, none lasts more than 1 s, the last to the end; the still ones are held.
+ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 "$work/film.mp4" | sort -n | awk -v f=$film_frames '
+  { t = $1 * 60; k = int(t + 0.5); if (t - k > 0.01 || k - t > 0.01 || (NR > 1 && k - last > 60)) exit 1; last = k; n++ }
+  END { exit !(last == f - 1 && n < f / 2) }' || fail "the film's frames are not held on the grid of film frames, for at most 1 s"
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/film.mp4")
 awk -v d="$duration" -v f=$film_frames 'BEGIN { exit !(d * 60 >= f - 1 && d * 60 <= f + 1) }' ||
   fail "the film lasts $duration s, want $film_frames frames"
@@ -33,7 +39,7 @@ awk -v d="$duration" -v f=$film_frames 'BEGIN { exit !(d * 60 >= f - 1 && d * 60
 ./lantern-capture --keys "$keys" --png 20,32,100,200 --out "$work/cap" >/dev/null
 for pair in 20:19 32:$((31 + pause)) 100:$((99 + pause)) 200:$((199 + pause)); do
   show=${pair%:*} film=${pair#*:}
-  ffmpeg -v error -i "$work/film.mp4" -vf "select=eq(n\,$film)" -frames:v 1 "$work/film-$show.png"
+  at60 "$work/film.mp4" "select=eq(n\,$film)" -frames:v 1 "$work/film-$show.png"
   convert "$work/cap/frame-$(printf %05d "$show").png" -scale 200% "$work/ref-$show.png"
   psnr=$(compare -metric PSNR "$work/film-$show.png" "$work/ref-$show.png" null: 2>&1 || true)
   awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 40) }' || fail "film frame $film against show frame $show: $psnr dB"
@@ -52,7 +58,7 @@ webm_keys="F3@40,Right@90,Right@140,Right@190,Esc@240"
 ./lantern-capture --keys "$webm_keys" --out "$work/changes" >/dev/null
 [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm" | paste -sd' ')" = "av1 opus" ] ||
   fail "WebM streams: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/film.webm")"
-ffmpeg -v error -i "$work/film.webm" -map 0:v -f framemd5 - | grep -v '^#' | awk -F', ' '{ print $NF }' >"$work/webm.md5"
+at60 "$work/film.webm" "" -f framemd5 - | grep -v '^#' | awk -F', ' '{ print $NF }' >"$work/webm.md5"
 [ "$(wc -l <"$work/webm.md5")" -eq $film_frames ] || fail "$(wc -l <"$work/webm.md5") frames in the WebM, want $film_frames"
 show_changes=$(awk -F'\t' 'NR > 1 && $2 != last { n++; last = $2 } END { print n + 1 }' "$work/changes/frames.tsv")
 webm_changes=$(uniq "$work/webm.md5" | wc -l)
@@ -191,8 +197,8 @@ CASES
   fail "--frame 1920x1080 gave $(ffprobe -v error -select_streams v -show_entries stream=width,height,pix_fmt -of csv=p=0 "$work/wide.mp4")"
 [ "$(ffprobe -v error -select_streams v -show_entries stream=width,pix_fmt -of csv=p=0 "$work/odd.mp4")" = "1920,yuv444p" ] ||
   fail "--scale 3 --chroma full is not 1920 wide in yuv444p"
-ffmpeg -v error -i "$work/wide.mp4" -vf "select=eq(n\,$((69 + pause)))" -frames:v 1 "$work/wide.png"
-ffmpeg -v error -i "$work/odd.mp4" -vf "select=eq(n\,$((69 + pause))),scale=in_color_matrix=bt709:in_range=tv,format=rgb24" -frames:v 1 "$work/odd.png"
+at60 "$work/wide.mp4" "select=eq(n\,$((69 + pause)))" -frames:v 1 "$work/wide.png"
+at60 "$work/odd.mp4" "select=eq(n\,$((69 + pause))),scale=in_color_matrix=bt709:in_range=tv,format=rgb24" -frames:v 1 "$work/odd.png"
 convert "$work/cap/frame-00070.png" -scale 200% "$work/ref-wide.png"
 convert "$work/cap/frame-00070.png" -scale 300% "$work/ref-odd.png"
 convert "$work/wide.png" -crop 1280x960+320+60 +repage "$work/wide-inner.png"
