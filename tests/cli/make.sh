@@ -41,7 +41,7 @@ done
 # RGB rows of a picture (a still, or a film frame scaled back to the screen's pixels), and the mean difference
 # of two pictures between two screen rows.
 rgb() {  # IN OUT [FRAME]
-  ffmpeg -v error -y -i "$1" ${3:+-vf "select=eq(n\,$3),scale=640:480:flags=neighbor" -frames:v 1} \
+  ffmpeg -v error -y -i "$1" ${3:+-vf "fps=60,select=eq(n\,$3),scale=640:480:flags=neighbor" -frames:v 1} \
     -f rawvideo -pix_fmt rgb24 "$2"
 }
 differ() {  # A B FIRST_ROW LAST_ROW: exit 0 when the rows differ visibly

@@ -94,7 +94,7 @@ test('the stills, a film frame and the credits at Esc show the changes', () => {
 
   // film frame 100 is show frame 82 (the pause at the end of loading is 18 film frames): page 1, open
   const film = execFileSync('ffmpeg', ['-v', 'error', '-i', join(out, 'invitation.mp4'), '-vf',
-    'select=eq(n\\,100),scale=640:480:flags=neighbor', '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+    'fps=60,select=eq(n\\,100),scale=640:480:flags=neighbor', '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
   { maxBuffer: 1 << 24 });
   assert.ok(difference(film, page, HeadingRows) < 4, 'the film shows the heading of the still');
 
