@@ -17,6 +17,18 @@ constexpr std::int64_t PartCopy = 0;
 // filled whole is compared by its pixels.
 constexpr std::size_t MaxRecord = 1 << 16;
 
+// One row of pixels between two surfaces. In the browser, the C library hands a copy of 512 bytes or more to
+// JavaScript, a call that costs more than copying a row here, 16 bytes at a time.
+void copyRow(Rgb565* __restrict to, const Rgb565* __restrict from, std::size_t count) {
+#ifdef __EMSCRIPTEN__
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) __builtin_memcpy_inline(to + i, from + i, 16);
+    for (; i < count; ++i) to[i] = from[i];
+#else
+    std::memcpy(to, from, count * sizeof(Rgb565));
+#endif
+}
+
 }  // namespace
 
 Area Area::joined(const Area& other) const {
@@ -265,20 +277,28 @@ void Surface::copyRows(Surface& destination, int x, int y) const {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + width_, destination.width_), y1 = std::min(y + height_, destination.height_);
     if (x0 >= x1 || y0 >= y1) return;
-    size_t run = static_cast<size_t>(x1 - x0) * sizeof(Rgb565);
-    for (int row = y0; row < y1; ++row) {
-        const Rgb565* from = &pixels_[static_cast<size_t>(row - y) * width_ + (x0 - x)];
-        Rgb565* to = &destination.pixels_[static_cast<size_t>(row) * destination.width_ + x0];
-        std::memmove(to, from, run);
+    const size_t run = static_cast<size_t>(x1 - x0);
+    const Rgb565* from = &pixels_[static_cast<size_t>(y0 - y) * width_ + (x0 - x)];
+    Rgb565* to = &destination.pixels_[static_cast<size_t>(y0) * destination.width_ + x0];
+    if (this != &destination && run == static_cast<size_t>(width_) && width_ == destination.width_) {
+        std::memcpy(to, from, run * static_cast<size_t>(y1 - y0) * sizeof(Rgb565));  // whole rows: one block
+        return;
+    }
+    for (int row = y0; row < y1; ++row, from += width_, to += destination.width_) {
+        if (this == &destination) {
+            std::memmove(to, from, run * sizeof(Rgb565));  // may overlap
+        } else {
+            copyRow(to, from, run);
+        }
     }
 }
 
 void Surface::copyArea(Surface& destination, const Area& area) const {
     if (area.empty()) return;
-    const size_t run = static_cast<size_t>(area.right - area.left) * sizeof(Rgb565);
+    const size_t run = static_cast<size_t>(area.right - area.left);
     for (std::int64_t row = area.top; row < area.bottom; ++row) {
         const size_t at = static_cast<size_t>(row * width_ + area.left);
-        std::memmove(&destination.pixels_[at], &pixels_[at], run);
+        copyRow(&destination.pixels_[at], &pixels_[at], run);
     }
 }
 
